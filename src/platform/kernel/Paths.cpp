@@ -12,9 +12,9 @@ namespace {
 
 constexpr char16_t currentDrive = u'C';
 
-bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool isDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool isDriveLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
 
 std::string driveRoot(char16_t letter) {
     const char upper = static_cast<char>(letter >= u'a' ? letter - 32 : letter);
@@ -78,7 +78,7 @@ std::string executableFolder() {
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
     const char* folder = std::getenv("TMPDIR");
     String path = platform::text::fromUtf8(folder && *folder ? folder : "/tmp");
-    while (path.size() > 1 && platform::paths::toNative(path) != "/" && (path.back() == u'/')) {
+    while (path.size() > 1 && path.back() == u'/') {
         path.pop_back();
     }
     path += u'\\';

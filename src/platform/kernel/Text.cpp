@@ -61,8 +61,8 @@ iconv_t converter(UINT codePage, bool toUnicode) {
     auto& slot = cache[{codePage, toUnicode}];
     if (!slot) {
         const std::string page = iconvName(codePage);
-        iconv_t cd = toUnicode ? iconv_open("UTF-16LE", page.c_str())
-                               : iconv_open(page.c_str(), "UTF-16LE");
+        iconv_t cd =
+            toUnicode ? iconv_open("UTF-16LE", page.c_str()) : iconv_open(page.c_str(), "UTF-16LE");
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             if (codePage == 1252) {
                 return cd;
@@ -74,7 +74,9 @@ iconv_t converter(UINT codePage, bool toUnicode) {
     return static_cast<iconv_t>(slot.get());
 }
 
-UINT resolve(UINT codePage) { return codePage == CP_ACP ? ansiCodePage() : codePage; }
+UINT resolve(UINT codePage) {
+    return codePage == CP_ACP ? ansiCodePage() : codePage;
+}
 
 } // namespace
 
@@ -173,10 +175,13 @@ std::string toCodePage(std::u16string_view text, UINT codePage) {
         if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
             // An unconvertible or broken character: skip one code point and mark it.
             out += '?';
-            const auto unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                    (static_cast<unsigned char>(in[1]) << 8));
-            const std::size_t skip =
-                (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
+            const auto unitAt = [&](std::size_t i) {
+                return static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
+                                             (static_cast<unsigned char>(in[i + 1]) << 8));
+            };
+            const bool pair = inLeft >= 4 && unitAt(0) >= 0xD800 && unitAt(0) <= 0xDBFF &&
+                              unitAt(2) >= 0xDC00 && unitAt(2) <= 0xDFFF;
+            const std::size_t skip = pair ? 4 : 2;
             in += std::min(skip, inLeft);
             inLeft -= std::min(skip, inLeft);
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -210,8 +215,8 @@ String fromCodePage(std::string_view bytes, UINT codePage) {
         char* outPtr = reinterpret_cast<char*>(buffer);
         std::size_t outLeft = sizeof buffer;
         const std::size_t r = iconv(cd, const_cast<char**>(&in), &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(
-                               (outPtr - reinterpret_cast<char*>(buffer)) / sizeof(char16_t)));
+        out.append(buffer, static_cast<std::size_t>((outPtr - reinterpret_cast<char*>(buffer)) /
+                                                    sizeof(char16_t)));
         if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
             out += u'\uFFFD';
             ++in;
@@ -244,6 +249,8 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && upperCase(a) == upperCase(b);
 }
 
-std::u16string_view view(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+std::u16string_view view(LPCWSTR text) {
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
 
 } // namespace platform::text
