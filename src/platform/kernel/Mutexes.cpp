@@ -73,11 +73,17 @@ std::string lockFileFor(std::u16string_view name) {
     return file;
 }
 
-// Ownership, shared by every handle of this process to one mutex.
+// Ownership, shared by every handle of this process to one mutex. The owner's process is kept
+// too, so a forked child does not inherit its parent's ownership.
 struct Core {
     std::mutex lock;
+    pid_t ownerProcess = 0;
     std::thread::id owner;
     unsigned count = 0;
+
+    bool ownedByCaller() const {
+        return count > 0 && ownerProcess == getpid() && owner == std::this_thread::get_id();
+    }
 };
 
 class Mutex : public platform::kernel::Object {
@@ -162,6 +168,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     }
     if (initialOwner && !existed) {
         std::lock_guard guard(core->lock);
+        core->ownerProcess = getpid();
         core->owner = std::this_thread::get_id();
         core->count = 1;
     }
@@ -197,7 +204,7 @@ BOOL ReleaseMutex(HANDLE handle) {
         return FALSE;
     }
     std::lock_guard guard(mutex->core->lock);
-    if (mutex->core->count == 0 || mutex->core->owner != std::this_thread::get_id()) {
+    if (!mutex->core->ownedByCaller()) {
         return fail(ERROR_NOT_OWNER, FALSE);
     }
     if (--mutex->core->count == 0) {
