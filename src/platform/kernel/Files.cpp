@@ -1,5 +1,6 @@
 #include "platform/kernel/Files.h"
 
+#include "platform/kernel/ByteLocks.h"
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Paths.h"
@@ -22,21 +23,12 @@ constexpr off_t markerBase = std::numeric_limits<off_t>::max() - 64;
 enum Marker : off_t { HasRead, HasWrite, HasDelete, DenyRead, DenyWrite, DenyDelete };
 
 bool markerHeld(int fd, Marker marker) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = markerBase + marker;
-    probe.l_len = 1;
-    return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    return platform::kernel::byteLockedElsewhere(fd, markerBase + marker);
 }
 
 bool holdMarker(int fd, Marker marker) {
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = markerBase + marker;
-    lock.l_len = 1;
-    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return platform::kernel::lockByte(fd, markerBase + marker, platform::kernel::ByteLock::Shared,
+                                      false);
 }
 
 // Serialises the check-and-mark step of concurrent opens of one file, across processes.

@@ -1,5 +1,6 @@
 #include "platform/kernel/Mutexes.h"
 
+#include "platform/kernel/ByteLocks.h"
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/LastError.h"
 #include "platform/kernel/Text.h"
@@ -13,7 +14,10 @@
 #include <thread>
 #include <unistd.h>
 
+using platform::kernel::ByteLock;
+using platform::kernel::byteLockedElsewhere;
 using platform::kernel::fail;
+using platform::kernel::lockByte;
 
 namespace {
 
@@ -21,29 +25,6 @@ namespace {
 // takes byte 0, so creation and opening by two processes cannot interleave.
 constexpr off_t presenceByte = 0;
 constexpr off_t guardByte = 1;
-
-bool lockByte(int fd, off_t byte, short type, bool wait) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    while (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool presenceHeld(int fd) {
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = presenceByte;
-    probe.l_len = 1;
-    return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-}
 
 std::string lockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -123,14 +104,14 @@ int takeName(std::u16string_view name, Mode mode, bool& existed) {
         return fail(
             errno == ENOENT ? ERROR_FILE_NOT_FOUND : platform::kernel::errorFromErrno(errno), -1);
     }
-    if (!lockByte(fd, guardByte, F_WRLCK, true)) {
+    if (!lockByte(fd, guardByte, ByteLock::Exclusive, true)) {
         close(fd);
         return fail(ERROR_ACCESS_DENIED, -1);
     }
-    existed = presenceHeld(fd);
+    existed = byteLockedElsewhere(fd, presenceByte);
     const bool taken =
-        (existed || mode == Mode::Create) && lockByte(fd, presenceByte, F_RDLCK, false);
-    lockByte(fd, guardByte, F_UNLCK, false);
+        (existed || mode == Mode::Create) && lockByte(fd, presenceByte, ByteLock::Shared, false);
+    lockByte(fd, guardByte, ByteLock::None, false);
     if (!taken) {
         close(fd);
         return fail(existed || mode == Mode::Create ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND,
