@@ -5,13 +5,13 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 fabrisk_setup
 
-fabrisk_build build/test -DCMAKE_BUILD_TYPE=Debug -DFABRISK_SANITIZE=ON
+fabrisk_build build/test all -DCMAKE_BUILD_TYPE=Debug -DFABRISK_SANITIZE=ON
 status=0
 (cd build/test && ctest --output-on-failure -j2) || status=$?
 
 # A short smoke run of every fuzz target, when clang is there to build them.
 if command -v clang++ >/dev/null 2>&1; then
-    fabrisk_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABRISK_FUZZ=ON \
+    fabrisk_build build/fuzz fuzz_targets -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABRISK_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     for target in build/fuzz/fuzz/fuzz_*; do
         [ -x "$target" ] || continue

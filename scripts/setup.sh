@@ -24,12 +24,12 @@ fabrisk_setup() {
     fi
 }
 
-# Configures (once) and builds a tree; extra arguments go to cmake's configure step.
+# Configures (once) and builds a tree: fabrisk_build DIR TARGET [configure arguments...].
 fabrisk_build() {
-    local dir=$1
-    shift
+    local dir=$1 target=$2
+    shift 2
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S . -B "$dir" "$@"
     fi
-    cmake --build "$dir" -j2
+    cmake --build "$dir" -j2 --target "$target"
 }
