@@ -2,7 +2,7 @@
 fabrisk_packages=(
     cmake g++ make pkg-config
     googletest libgtest-dev libbenchmark-dev
-    zlib1g-dev
+    zlib1g-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 fabrisk_setup() {

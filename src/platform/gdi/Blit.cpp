@@ -1,0 +1,145 @@
+#include "platform/gdi/Blit.h"
+
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/Convert.h"
+#include "platform/gdi/FastPaths.h"
+#include "platform/gdi/Raster.h"
+
+#include <algorithm>
+
+namespace platform::gdi {
+
+void applyRun(Surface& dst, int y, int x0, int x1, std::uint8_t code, const std::uint32_t* source,
+              const Pattern* pattern) {
+    std::uint8_t* row = dst.row(y);
+    const int bpp = dst.bpp();
+    const std::uint32_t mask = dst.valueMask();
+    for (int x = x0; x < x1; ++x) {
+        std::uint32_t p = 0;
+        if (pattern) {
+            const std::size_t i = pattern->index(x, y);
+            if (!pattern->drawn.empty() && !pattern->drawn[i]) {
+                continue;
+            }
+            p = pattern->values[i];
+        }
+        const std::uint32_t s = source ? source[x - x0] : 0;
+        const std::uint32_t d = Surface::readPixel(row, x, bpp);
+        Surface::writePixel(row, x, bpp, rop3(code, p, s, d) & mask);
+    }
+}
+
+void fillArea(DeviceContext& dc, const Region& area, std::uint8_t code, const Pattern& pattern) {
+    if (pattern.null) {
+        return;
+    }
+    Surface& dst = dc.surface();
+    const Region target = Region::combine(area, dc.drawable(), RGN_AND);
+    for (const RECT& r : target.rects()) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            applyRun(dst, y, r.left, r.right, code, nullptr, &pattern);
+        }
+    }
+}
+
+RECT normalised(RECT r) {
+    if (r.right < r.left) {
+        r = RECT{r.right + 1, r.top, r.left + 1, r.bottom};
+    }
+    if (r.bottom < r.top) {
+        r = RECT{r.left, r.bottom + 1, r.right, r.top + 1};
+    }
+    return r;
+}
+
+RECT toDevice(const DcState& state, RECT r) {
+    r.left += state.viewportOrigin.x;
+    r.right += state.viewportOrigin.x;
+    r.top += state.viewportOrigin.y;
+    r.bottom += state.viewportOrigin.y;
+    return r;
+}
+
+BlitSetup::BlitSetup(std::shared_ptr<DeviceContext> dstDc, std::shared_ptr<DeviceContext> srcDc,
+                     std::uint8_t ropCode)
+    : dst(std::move(dstDc)), src(std::move(srcDc)), code(ropCode) {
+    if (ropUsesPattern(code)) {
+        pattern = realiseBrush(dst->state, dst->state.brush.get(), dst->surface());
+    }
+    if (src) {
+        srcSurface = src->state.bitmap->surface;
+        if (srcSurface == dst->state.bitmap->surface) {
+            // Reading from a copy keeps overlapping blits on one surface right.
+            srcSurface = std::make_shared<Surface>(*srcSurface);
+        }
+        map.emplace(dst->state, dst->surface(), src->state, *srcSurface);
+    }
+}
+
+} // namespace platform::gdi
+
+using namespace platform::gdi;
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    const std::uint8_t code = ropIndex(rop);
+    auto context = find<DeviceContext>(dc);
+    if (!context || ropUsesSource(code)) {
+        return FALSE;
+    }
+    BlitSetup setup(context, nullptr, code);
+    if (ropUsesPattern(code) && setup.pattern.null) {
+        return TRUE;
+    }
+    const RECT r = normalised(toDevice(context->state, RECT{x, y, x + width, y + height}));
+    fillArea(*context, Region(r), code, ropUsesPattern(code) ? setup.pattern : solidPattern(0));
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+    const std::uint8_t code = ropIndex(rop);
+    if (!ropUsesSource(code)) {
+        return PatBlt(dst, x, y, width, height, rop);
+    }
+    if (width < 0 || height < 0) {
+        return StretchBlt(dst, x, y, width, height, src, sx, sy, width, height, rop);
+    }
+    auto dstDc = find<DeviceContext>(dst);
+    auto srcDc = find<DeviceContext>(src);
+    if (!dstDc || !srcDc) {
+        return FALSE;
+    }
+    BlitSetup setup(dstDc, srcDc, code);
+    if (ropUsesPattern(code) && setup.pattern.null) {
+        return TRUE;
+    }
+    const RECT d = toDevice(dstDc->state, RECT{x, y, x + width, y + height});
+    sx += srcDc->state.viewportOrigin.x;
+    sy += srcDc->state.viewportOrigin.y;
+    const Surface& source = *setup.srcSurface;
+    // Only what the source holds is copied.
+    const RECT fromSource{std::max(d.left, d.left + (0 - sx)), std::max(d.top, d.top + (0 - sy)),
+                          std::min(d.right, d.left + (source.width() - sx)),
+                          std::min(d.bottom, d.top + (source.height() - sy))};
+    const Region target = dstDc->drawable().intersect(fromSource);
+    Surface& out = dstDc->surface();
+    const FastBlit fast = findFastBlit(setup, out, source);
+    std::vector<std::uint32_t> values;
+    for (const RECT& r : target.rects()) {
+        const int dx = sx - d.left, dy = sy - d.top;
+        if (fast) {
+            fast(setup, out, r, source, r.left + dx, r.top + dy);
+            continue;
+        }
+        values.resize(static_cast<std::size_t>(r.right - r.left));
+        for (int row = r.top; row < r.bottom; ++row) {
+            const std::uint8_t* line = source.row(row + dy);
+            for (int col = r.left; col < r.right; ++col) {
+                values[col - r.left] =
+                    (*setup.map)(Surface::readPixel(line, col + dx, source.bpp()));
+            }
+            applyRun(out, row, r.left, r.right, code, values.data(),
+                     ropUsesPattern(code) ? &setup.pattern : nullptr);
+        }
+    }
+    return TRUE;
+}

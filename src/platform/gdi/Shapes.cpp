@@ -1,0 +1,127 @@
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/Lines.h"
+#include "platform/gdi/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform::gdi;
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    auto context = find<DeviceContext>(dc);
+    auto object = find<BrushObject>(brush);
+    if (!context || !object || !rect) {
+        return 0;
+    }
+    const RECT r = normalised(toDevice(context->state, *rect));
+    fillArea(*context, Region(r), ropIndex(PATCOPY),
+             realiseBrush(context->state, object.get(), context->surface()));
+    return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    auto context = find<DeviceContext>(dc);
+    auto object = find<BrushObject>(brush);
+    if (!context || !object || !rect) {
+        return 0;
+    }
+    const RECT r = normalised(toDevice(context->state, *rect));
+    if (r.left >= r.right || r.top >= r.bottom) {
+        return 0;
+    }
+    const Region outer(r);
+    const Region inner(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
+    fillArea(*context, Region::combine(outer, inner, RGN_DIFF), ropIndex(PATCOPY),
+             realiseBrush(context->state, object.get(), context->surface()));
+    return 1;
+}
+
+namespace {
+
+struct ShapeBox {
+    int left, top, right, bottom;
+};
+
+// Corners in device coordinates, swapped into order.
+ShapeBox box(const DcState& state, int left, int top, int right, int bottom) {
+    const RECT r = toDevice(state, RECT{std::min(left, right), std::min(top, bottom),
+                                        std::max(left, right), std::max(top, bottom)});
+    return ShapeBox{r.left, r.top, r.right, r.bottom};
+}
+
+// Pixels whose centres lie in the ellipse through the box's outer pixel centres.
+Region ellipseArea(double left, double top, double right, double bottom) {
+    std::vector<RECT> rows;
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double a = (right - left) / 2 + 0.5, b = (bottom - top) / 2 + 0.5;
+    if (a <= 0 || b <= 0) {
+        return Region();
+    }
+    for (int y = static_cast<int>(std::floor(top)); y <= static_cast<int>(std::ceil(bottom)); ++y) {
+        const double dy = (y - cy) / b;
+        if (dy * dy >= 1) {
+            continue;
+        }
+        const double half = a * std::sqrt(1 - dy * dy);
+        const int l = static_cast<int>(std::ceil(cx - half - 1e-9));
+        const int r = static_cast<int>(std::floor(cx + half + 1e-9));
+        if (l <= r) {
+            rows.push_back(RECT{l, y, r + 1, y + 1});
+        }
+    }
+    return Region::fromRects(std::move(rows));
+}
+
+} // namespace
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    auto context = find<DeviceContext>(dc);
+    if (!context) {
+        return FALSE;
+    }
+    ShapeBox b = box(context->state, left, top, right, bottom);
+    PenDrawer pen(*context);
+    const std::uint8_t code = rop3FromRop2(context->state.rop2);
+    const Pattern brush =
+        realiseBrush(context->state, context->state.brush.get(), context->surface());
+    if (pen.style() == PS_NULL) {
+        fillArea(*context, Region(RECT{b.left, b.top, b.right - 1, b.bottom - 1}), code, brush);
+        return TRUE;
+    }
+    if (pen.style() == PS_INSIDEFRAME && pen.wide()) {
+        const int inset = pen.width() / 2;
+        b = ShapeBox{b.left + inset, b.top + inset, b.right - inset, b.bottom - inset};
+    }
+    if (b.right - b.left < 1 || b.bottom - b.top < 1) {
+        return TRUE;
+    }
+    fillArea(*context, Region(RECT{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}), code, brush);
+    pen.polyline({POINT{b.left, b.top}, POINT{b.right - 1, b.top}, POINT{b.right - 1, b.bottom - 1},
+                  POINT{b.left, b.bottom - 1}, POINT{b.left, b.top}},
+                 true);
+    return TRUE;
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    auto context = find<DeviceContext>(dc);
+    if (!context) {
+        return FALSE;
+    }
+    const ShapeBox b = box(context->state, left, top, right, bottom);
+    PenDrawer pen(*context);
+    const std::uint8_t code = rop3FromRop2(context->state.rop2);
+    const Pattern brush =
+        realiseBrush(context->state, context->state.brush.get(), context->surface());
+    const Region shape = ellipseArea(b.left, b.top, b.right - 1, b.bottom - 1);
+    if (pen.style() == PS_NULL) {
+        fillArea(*context, shape, code, brush);
+        return TRUE;
+    }
+    const int w = pen.wide() ? pen.width() : 1;
+    const Region inner = shape.eroded(w, w);
+    fillArea(*context, inner, code, brush);
+    const PenObject& p = *context->state.pen;
+    fillArea(*context, Region::combine(shape, inner, RGN_DIFF), code,
+             solidPattern(penValue(context->state, context->surface(), p.colour)));
+    return TRUE;
+}

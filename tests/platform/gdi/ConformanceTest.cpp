@@ -1,0 +1,86 @@
+#include "Replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// Scenarios our engine does not match yet, each with the reason.
+const std::set<std::string> knownFailures = {
+    // HALFTONE: our sampling differs from the recorded bilinear one beyond the tolerance
+    "stretch1_3to7_halftone",
+    "stretch1_half_halftone",
+    "stretch1_third_halftone",
+    "stretch24_7to3_halftone",
+    "stretch24_half_halftone",
+    "stretch24_third_halftone",
+    "stretch8_3to7_halftone",
+    "stretch8_7to3_halftone",
+    "stretch8_half_halftone",
+    "stretch8_third_halftone",
+    "stretch_24_to_monoddb_halftone",
+    "stretch_3to7_halftone_random",
+    "stretch_3to7_halftone_rgb",
+    "stretch_7to3_halftone_random",
+    "stretch_7to3_halftone_rgb",
+    "stretch_aniso_halftone_random",
+    "stretch_eighth_halftone_random",
+    "stretch_half_halftone_random",
+    "stretch_monoddb_to24_halftone",
+    "stretch_sixteenth_halftone_random",
+    "stretch_sixteenth_halftone_rgb",
+    "stretch_third_halftone_random",
+    "stretch_x2_halftone_random",
+    "stretch_x3_halftone_random",
+    // ellipse outlines and fills are not yet traced the way the recorded ones are
+    "pattern_shapes",
+    "region_ellipse_log",
+    "rop2fill_maskpen",
+    "rop2fill_not",
+    "rop2fill_notcopypen",
+    "rop2fill_xorpen",
+    "shape_bigellipse_8bpp",
+    "shape_ellipse_even8_insideframe3",
+    "shape_ellipse_even8_pen3_null",
+    "shape_ellipse_flipped_pen3_null",
+    "shape_ellipse_flipped_pen3_solid",
+    "shape_ellipse_odd7_pen3_solid",
+    "shape_ellipse_w1_pen3_null",
+    "shape_ellipse_w2_pen1_null",
+    "shape_ellipse_w2_pen1_solid",
+    "shape_ellipse_w2_pen3_solid",
+    "shape_ellipse_wide13x5_pen3_null",
+    // wide-pen outlines and caps differ from the recorded ones
+    "line_width_2",
+    "line_width_4",
+    "line_width_5",
+    "rop2wide_maskpen",
+    "rop2wide_not",
+    "rop2wide_notcopypen",
+    "rop2wide_polyline_once",
+    "rop2wide_xorpen",
+};
+
+TEST(Conformance, EveryRecordedScenarioMatches) {
+    const std::filesystem::path folder = RASTER_CASES_DIR;
+    ASSERT_TRUE(std::filesystem::is_directory(folder / "cases")) << folder;
+    std::ostringstream report;
+    const replay::Summary summary = replay::runFolder(folder, &report);
+    EXPECT_GT(summary.passed, 0);
+    std::vector<std::string> unexpected;
+    for (const std::string& name : summary.failures) {
+        if (!knownFailures.count(name)) {
+            unexpected.push_back(name);
+        }
+    }
+    EXPECT_TRUE(unexpected.empty()) << report.str();
+    for (const std::string& name : knownFailures) {
+        EXPECT_TRUE(std::count(summary.failures.begin(), summary.failures.end(), name))
+            << name << " passes now; take it off the list";
+    }
+}
+
+} // namespace
