@@ -1,9 +1,345 @@
 #include "platform/gdi/FastPaths.h"
 
+#include "platform/gdi/RasterOps.h"
+
+#include <cstring>
+#include <type_traits>
+
 namespace platform::gdi {
 
-FastBlit findFastBlit(const BlitSetup&, const Surface&, const Surface&) {
+namespace {
+
+bool enabled = true;
+
+// Word-wide boolean forms of the common codes; Generic evaluates any truth table on words.
+struct CopyOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t) { return s; }
+};
+struct AndOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s & d; }
+};
+struct OrOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s | d; }
+};
+struct XorOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s ^ d; }
+};
+struct NotCopyOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t) { return ~s; }
+};
+struct EraseOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s & ~d; }
+};
+struct NotEraseOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return ~(s | d); }
+};
+struct MergePaintOp {
+    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return ~s | d; }
+};
+struct MergeCopyOp {
+    static std::uint64_t apply(std::uint64_t p, std::uint64_t s, std::uint64_t) { return p & s; }
+};
+
+template <typename Op, bool Pattern, bool Dest> struct Rows {
+    // Bytes [0, n) of dst from src and pat (laid out like dst), the first and last byte masked.
+    static void run(std::uint8_t code, std::uint8_t* dst, const std::uint8_t* src,
+                    const std::uint8_t* pat, std::size_t n, std::uint8_t firstMask,
+                    std::uint8_t lastMask) {
+        auto one = [&](std::size_t i, std::uint8_t mask) {
+            const std::uint64_t v =
+                eval(code, Pattern && pat ? pat[i] : 0, src[i], Dest ? dst[i] : 0);
+            dst[i] = static_cast<std::uint8_t>((dst[i] & ~mask) | (v & mask));
+        };
+        if (n == 1) {
+            one(0, firstMask & lastMask);
+            return;
+        }
+        one(0, firstMask);
+        std::size_t i = 1;
+        for (; i + 8 < n; i += 8) {
+            std::uint64_t s, p = 0, d = 0;
+            std::memcpy(&s, src + i, 8);
+            if (Pattern && pat) {
+                std::memcpy(&p, pat + i, 8);
+            }
+            if constexpr (Dest) {
+                std::memcpy(&d, dst + i, 8);
+            }
+            const std::uint64_t v = eval(code, p, s, d);
+            std::memcpy(dst + i, &v, 8);
+        }
+        for (; i + 1 < n; ++i) {
+            one(i, 0xFF);
+        }
+        one(n - 1, lastMask);
+    }
+    static std::uint64_t eval(std::uint8_t code, std::uint64_t p, std::uint64_t s,
+                              std::uint64_t d) {
+        if constexpr (std::is_void_v<Op>) {
+            std::uint64_t r = 0;
+            for (int b = 0; b < 8; ++b) {
+                if ((code >> b) & 1) {
+                    r |= ((b & 4) ? p : ~p) & ((b & 2) ? s : ~s) & ((b & 1) ? d : ~d);
+                }
+            }
+            return r;
+        } else {
+            return Op::apply(p, s, d);
+        }
+    }
+};
+
+using RowFn = void (*)(std::uint8_t, std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                       std::size_t, std::uint8_t, std::uint8_t);
+
+struct OpEntry {
+    std::uint8_t code;
+    RowFn rows;
+};
+
+// The table of row operations, keyed by code; codes not listed take the generic evaluator.
+constexpr OpEntry opTable[] = {
+    {0xCC, Rows<CopyOp, false, false>::run},     {0x88, Rows<AndOp, false, true>::run},
+    {0xEE, Rows<OrOp, false, true>::run},        {0x66, Rows<XorOp, false, true>::run},
+    {0x33, Rows<NotCopyOp, false, false>::run},  {0x44, Rows<EraseOp, false, true>::run},
+    {0x11, Rows<NotEraseOp, false, true>::run},  {0xBB, Rows<MergePaintOp, false, true>::run},
+    {0xC0, Rows<MergeCopyOp, true, false>::run},
+};
+
+RowFn rowsFor(std::uint8_t code) {
+    for (const OpEntry& e : opTable) {
+        if (e.code == code) {
+            return e.rows;
+        }
+    }
+    return Rows<void, true, true>::run;
+}
+
+// Copies nbits bits starting at bit srcBit of src so that they start at bit `phase` of out.
+void shiftBits(const std::uint8_t* src, std::size_t srcBytes, long long srcBit, int phase,
+               long long nbits, std::uint8_t* out) {
+    const long long outBytes = (phase + nbits + 7) / 8;
+    for (long long j = 0; j < outBytes; ++j) {
+        const long long bit = srcBit - phase + 8 * j;
+        std::uint32_t window = 0;
+        for (int k = 0; k < 2; ++k) {
+            const long long b = (bit >> 3) + k;
+            const std::uint32_t byte =
+                b >= 0 && static_cast<std::size_t>(b) < srcBytes ? src[b] : 0u;
+            window = (window << 8) | byte;
+        }
+        out[j] = static_cast<std::uint8_t>(window >> (8 - (bit & 7)));
+    }
+}
+
+struct RowSpan {
+    std::size_t firstByte;
+    std::size_t bytes;
+    int phase;
+    std::uint8_t firstMask;
+    std::uint8_t lastMask;
+};
+
+RowSpan spanOf(int bpp, int x, int w) {
+    const long long start = static_cast<long long>(x) * bpp;
+    const long long end = start + static_cast<long long>(w) * bpp;
+    RowSpan s;
+    s.firstByte = static_cast<std::size_t>(start / 8);
+    s.bytes = static_cast<std::size_t>((end + 7) / 8 - start / 8);
+    s.phase = static_cast<int>(start % 8);
+    s.firstMask = static_cast<std::uint8_t>(0xFF >> s.phase);
+    const int tail = static_cast<int>(end % 8);
+    s.lastMask = tail ? static_cast<std::uint8_t>(0xFF << (8 - tail)) : 0xFF;
+    return s;
+}
+
+struct Scratch {
+    std::vector<std::uint8_t> src;
+    std::vector<std::uint8_t> pat;
+};
+
+// The brush's pixels for one row, laid out like the destination row.
+const std::uint8_t* patternRow(const BlitSetup& setup, const Surface& dst, int y, int x, int w,
+                               const RowSpan& span, Scratch& scratch) {
+    if (!ropUsesPattern(setup.code)) {
+        return nullptr;
+    }
+    scratch.pat.assign(span.bytes + 8, 0);
+    const int first = span.phase / dst.bpp();
+    for (int i = 0; i < w; ++i) {
+        Surface::writePixel(scratch.pat.data(), first + i, dst.bpp(), setup.pattern.at(x + i, y));
+    }
+    return scratch.pat.data();
+}
+
+void sameFormat(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src, int sx,
+                int sy) {
+    const int w = r.right - r.left;
+    const RowSpan d = spanOf(dst.bpp(), r.left, w);
+    const RowSpan s = spanOf(src.bpp(), sx, w);
+    const RowFn rows = rowsFor(setup.code);
+    Scratch scratch;
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::uint8_t* out = dst.row(y) + d.firstByte;
+        const std::uint8_t* in = src.row(sy + y - r.top);
+        if (setup.code == 0xCC && d.phase == 0 && s.phase == 0 && dst.bpp() >= 8) {
+            std::memcpy(out, in + s.firstByte, d.bytes);
+            continue;
+        }
+        const std::uint8_t* aligned = in + s.firstByte;
+        if (d.phase != s.phase) {
+            scratch.src.resize(d.bytes + 8);
+            shiftBits(in, src.stride(), static_cast<long long>(sx) * src.bpp(), d.phase,
+                      static_cast<long long>(w) * src.bpp(), scratch.src.data());
+            aligned = scratch.src.data();
+        }
+        rows(setup.code, out, aligned, patternRow(setup, dst, y, r.left, w, d, scratch), d.bytes,
+             d.firstMask, d.lastMask);
+    }
+}
+
+// Paletted sources through the value table: straight into the row for SRCCOPY onto whole bytes,
+// else into a scratch row first.
+void throughTable(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src, int sx,
+                  int sy) {
+    const int w = r.right - r.left;
+    const RowSpan d = spanOf(dst.bpp(), r.left, w);
+    const RowFn rows = rowsFor(setup.code);
+    const std::vector<std::uint32_t>& table = setup.map->table();
+    const int bpp = dst.bpp(), sbpp = src.bpp();
+    const bool direct = setup.code == 0xCC && bpp >= 8;
+    Scratch scratch;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint8_t* in = src.row(sy + y - r.top);
+        if (!direct) {
+            scratch.src.assign(d.bytes + 8, 0);
+        }
+        std::uint8_t* out = direct ? dst.row(y) + d.firstByte : scratch.src.data();
+        const int first = d.phase / bpp;
+        if (bpp == 24 && sbpp == 8) {
+            std::uint8_t* o = out;
+            for (int i = 0; i < w; ++i, o += 3) {
+                const std::uint32_t v = table[in[sx + i]];
+                o[0] = static_cast<std::uint8_t>(v);
+                o[1] = static_cast<std::uint8_t>(v >> 8);
+                o[2] = static_cast<std::uint8_t>(v >> 16);
+            }
+        } else {
+            for (int i = 0; i < w; ++i) {
+                Surface::writePixel(out, first + i, bpp,
+                                    table[Surface::readPixel(in, sx + i, sbpp)]);
+            }
+        }
+        if (!direct) {
+            rows(setup.code, dst.row(y) + d.firstByte, scratch.src.data(),
+                 patternRow(setup, dst, y, r.left, w, d, scratch), d.bytes, d.firstMask,
+                 d.lastMask);
+        }
+    }
+}
+
+struct FastEntry {
+    bool (*applies)(const BlitSetup&, const Surface& dst, const Surface& src);
+    FastBlit blit;
+};
+
+bool drawsEveryPixel(const BlitSetup& setup) {
+    return !ropUsesPattern(setup.code) || setup.pattern.drawn.empty();
+}
+
+constexpr FastEntry fastTable[] = {
+    {[](const BlitSetup& s, const Surface& dst, const Surface& src) {
+         return s.map->identity() && dst.bpp() == src.bpp() && drawsEveryPixel(s);
+     },
+     sameFormat},
+    {[](const BlitSetup& s, const Surface&, const Surface& src) {
+         return s.map->tabled() && src.bpp() <= 8 && drawsEveryPixel(s);
+     },
+     throughTable},
+};
+
+} // namespace
+
+void enableFastPaths(bool on) {
+    enabled = on;
+}
+
+bool fastPathsEnabled() {
+    return enabled;
+}
+
+FastBlit findFastBlit(const BlitSetup& setup, const Surface& dst, const Surface& src) {
+    if (!enabled || !setup.map) {
+        return nullptr;
+    }
+    for (const FastEntry& e : fastTable) {
+        if (e.applies(setup, dst, src)) {
+            return e.blit;
+        }
+    }
     return nullptr;
+}
+
+bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src,
+                 const std::vector<int>& sampleX, const std::vector<int>& sampleY, int x0, int y0,
+                 bool mirrorX, bool mirrorY) {
+    if (!enabled || setup.code != 0xCC || !setup.map || !setup.map->identity() ||
+        dst.bpp() != src.bpp() || dst.bpp() < 8) {
+        return false;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(dst.bpp() / 8);
+    const int w = r.right - r.left;
+    std::vector<std::size_t> offsets(static_cast<std::size_t>(w));
+    for (int i = 0; i < w; ++i) {
+        const int x = r.left + i;
+        const int sx = sampleX[static_cast<std::size_t>(mirrorX ? x0 - x : x - x0)];
+        if (sx < 0 || sx >= src.width()) {
+            return false;
+        }
+        offsets[static_cast<std::size_t>(i)] = static_cast<std::size_t>(sx) * bytes;
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int sy = sampleY[static_cast<std::size_t>(mirrorY ? y0 - y : y - y0)];
+        if (sy < 0 || sy >= src.height()) {
+            return false;
+        }
+    }
+    int previous = -1;
+    const std::uint8_t* previousRow = nullptr;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int sy = sampleY[static_cast<std::size_t>(mirrorY ? y0 - y : y - y0)];
+        std::uint8_t* out = dst.row(y) + static_cast<std::size_t>(r.left) * bytes;
+        if (sy == previous) {
+            std::memcpy(out, previousRow, static_cast<std::size_t>(w) * bytes);
+            continue;
+        }
+        const std::uint8_t* in = src.row(sy);
+        switch (bytes) {
+        case 1:
+            for (int i = 0; i < w; ++i) {
+                out[i] = in[offsets[i]];
+            }
+            break;
+        case 2:
+            for (int i = 0; i < w; ++i) {
+                std::memcpy(out + 2 * i, in + offsets[i], 2);
+            }
+            break;
+        case 3:
+            for (int i = 0; i < w; ++i) {
+                std::memcpy(out + 3 * i, in + offsets[i], 3);
+            }
+            break;
+        default:
+            for (int i = 0; i < w; ++i) {
+                std::memcpy(out + 4 * i, in + offsets[i], 4);
+            }
+            break;
+        }
+        previous = sy;
+        previousRow = out;
+    }
+    return true;
 }
 
 } // namespace platform::gdi

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Blit.h"
 #include "platform/gdi/Colour.h"
+#include "platform/gdi/FastPaths.h"
 #include "platform/gdi/Raster.h"
 
 #include <algorithm>
@@ -109,7 +110,13 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     };
     std::vector<std::uint32_t> values;
     const Pattern* pattern = ropUsesPattern(code) ? &setup.pattern : nullptr;
+    const bool merges =
+        combine && (std::abs(sw) > std::abs(width) || std::abs(sh) > std::abs(height));
     for (const RECT& r : target.rects()) {
+        if (!merges && fastStretch(setup, out, r, source, cols.sample, rows.sample, x, y, width < 0,
+                                   height < 0)) {
+            continue;
+        }
         values.resize(static_cast<std::size_t>(r.right - r.left));
         for (int py = r.top; py < r.bottom; ++py) {
             const auto j = static_cast<std::size_t>(height > 0 ? py - y : y - py);

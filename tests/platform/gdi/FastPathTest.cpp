@@ -1,0 +1,108 @@
+#include "GdiTestSupport.h"
+
+#include "platform/gdi/FastPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+using gdi_test::Dib;
+
+class Random {
+public:
+    explicit Random(unsigned seed) : engine_(seed) {}
+    int range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
+    template <typename T> T pick(std::initializer_list<T> items) {
+        return items.begin()[range(0, static_cast<int>(items.size()) - 1)];
+    }
+    // Special cases break on all-zero and all-one bytes, so those come often.
+    std::uint8_t byte() {
+        const int kind = range(0, 3);
+        return kind == 0 ? 0x00 : kind == 1 ? 0xFF : static_cast<std::uint8_t>(range(0, 255));
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+std::vector<RGBQUAD> randomTable(Random& rnd, int bpp) {
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < (1 << bpp); ++i) {
+        table.push_back(RGBQUAD{rnd.byte(), rnd.byte(), rnd.byte(), 0});
+    }
+    return table;
+}
+
+struct FastPathsOff {
+    FastPathsOff() { platform::gdi::enableFastPaths(false); }
+    ~FastPathsOff() { platform::gdi::enableFastPaths(true); }
+};
+
+// Every fast path against the general path: random formats, tables (shared ones too, which is
+// what makes the identity paths apply), sizes, offsets, brushes and operations.
+TEST(FastPaths, MatchTheGeneralPath) {
+    Random rnd(20261212);
+    int checked = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const int srcBpp = rnd.pick({1, 4, 8, 16, 24, 32});
+        const int dstBpp = rnd.range(0, 2) == 0 ? srcBpp : rnd.pick({1, 4, 8, 16, 24, 32});
+        const int sw = rnd.range(1, 70), sh = rnd.range(1, 12);
+        const int dw = rnd.range(1, 70), dh = rnd.range(1, 12);
+        const auto srcTable = srcBpp <= 8 ? randomTable(rnd, srcBpp) : std::vector<RGBQUAD>{};
+        const auto dstTable =
+            dstBpp <= 8
+                ? (dstBpp == srcBpp && rnd.range(0, 1) ? srcTable : randomTable(rnd, dstBpp))
+                : std::vector<RGBQUAD>{};
+        Dib src(sw, sh, srcBpp, rnd.range(0, 1), srcTable);
+        Dib fast(dw, dh, dstBpp, true, dstTable);
+        Dib general(dw, dh, dstBpp, true, dstTable);
+        for (std::size_t i = 0; i < src.bytes; ++i) {
+            src.bits[i] = rnd.byte();
+        }
+        for (std::size_t i = 0; i < fast.bytes; ++i) {
+            fast.bits[i] = general.bits[i] = rnd.byte();
+        }
+        const COLORREF colour = RGB(rnd.byte(), rnd.byte(), rnd.byte());
+        const int brushKind = rnd.range(0, 2);
+        HBRUSH brush = brushKind == 0   ? CreateSolidBrush(colour)
+                       : brushKind == 1 ? CreateHatchBrush(rnd.range(0, 5), colour)
+                                        : CreatePatternBrush(src.bitmap);
+        const DWORD rop = rnd.range(0, 1)
+                              ? static_cast<DWORD>(rnd.range(0, 255)) << 16
+                              : rnd.pick({SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY,
+                                          SRCERASE, NOTSRCERASE, MERGEPAINT, MERGECOPY});
+        const int x = rnd.range(-8, dw), y = rnd.range(-4, dh);
+        const int sx = rnd.range(-8, sw), sy = rnd.range(-4, sh);
+        const int w = rnd.range(1, 72), h = rnd.range(1, 14);
+        const bool stretch = rnd.range(0, 3) == 0;
+        const int tw = stretch ? rnd.range(-80, 80) : w, th = stretch ? rnd.range(-16, 16) : h;
+        auto run = [&](Dib& dst) {
+            SelectObject(dst.dc, brush);
+            SetBrushOrgEx(dst.dc, x & 7, y & 3, nullptr);
+            SetStretchBltMode(dst.dc, COLORONCOLOR);
+            SetTextColor(dst.dc, colour);
+            return stretch ? StretchBlt(dst.dc, x, y, tw ? tw : 1, th ? th : 1, src.dc, sx, sy, w,
+                                        h, rop)
+                           : BitBlt(dst.dc, x, y, w, h, src.dc, sx, sy, rop);
+        };
+        ASSERT_TRUE(run(fast));
+        {
+            FastPathsOff off;
+            ASSERT_TRUE(run(general));
+        }
+        SelectObject(fast.dc, GetStockObject(WHITE_BRUSH));
+        SelectObject(general.dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(brush);
+        ASSERT_EQ(0, std::memcmp(fast.bits, general.bits, fast.bytes))
+            << "round " << round << ": " << srcBpp << " -> " << dstBpp << " rop 0x" << std::hex
+            << (rop >> 16) << std::dec << " at " << x << "," << y << " " << w << "x" << h
+            << " from " << sx << "," << sy << (stretch ? " stretched" : "");
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1500);
+}
+
+} // namespace
