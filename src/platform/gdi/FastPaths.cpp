@@ -13,32 +13,35 @@ bool enabled = true;
 
 // Word-wide boolean forms of the common codes; Generic evaluates any truth table on words.
 struct CopyOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t) { return s; }
+    template <typename T> static T apply(T, T s, T) { return s; }
 };
 struct AndOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s & d; }
+    template <typename T> static T apply(T, T s, T d) { return s & d; }
 };
 struct OrOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s | d; }
+    template <typename T> static T apply(T, T s, T d) { return s | d; }
 };
 struct XorOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s ^ d; }
+    template <typename T> static T apply(T, T s, T d) { return s ^ d; }
 };
 struct NotCopyOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t) { return ~s; }
+    template <typename T> static T apply(T, T s, T) { return ~s; }
 };
 struct EraseOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return s & ~d; }
+    template <typename T> static T apply(T, T s, T d) { return s & ~d; }
 };
 struct NotEraseOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return ~(s | d); }
+    template <typename T> static T apply(T, T s, T d) { return ~(s | d); }
 };
 struct MergePaintOp {
-    static std::uint64_t apply(std::uint64_t, std::uint64_t s, std::uint64_t d) { return ~s | d; }
+    template <typename T> static T apply(T, T s, T d) { return ~s | d; }
 };
 struct MergeCopyOp {
-    static std::uint64_t apply(std::uint64_t p, std::uint64_t s, std::uint64_t) { return p & s; }
+    template <typename T> static T apply(T p, T s, T) { return p & s; }
 };
+
+// Sixteen bytes at a time; GCC and clang both lower this to SSE registers.
+using Vec = std::uint64_t __attribute__((vector_size(16)));
 
 template <typename Op, bool Pattern, bool Dest> struct Rows {
     // Bytes [0, n) of dst from src and pat (laid out like dst), the first and last byte masked.
@@ -47,39 +50,55 @@ template <typename Op, bool Pattern, bool Dest> struct Rows {
                     std::uint8_t lastMask) {
         auto one = [&](std::size_t i, std::uint8_t mask) {
             const std::uint64_t v =
-                eval(code, Pattern && pat ? pat[i] : 0, src[i], Dest ? dst[i] : 0);
+                eval<std::uint64_t>(code, Pattern && pat ? pat[i] : 0, src[i], Dest ? dst[i] : 0);
             dst[i] = static_cast<std::uint8_t>((dst[i] & ~mask) | (v & mask));
         };
         if (n == 1) {
             one(0, firstMask & lastMask);
             return;
         }
-        one(0, firstMask);
-        std::size_t i = 1;
-        for (; i + 8 < n; i += 8) {
-            std::uint64_t s, p = 0, d = 0;
-            std::memcpy(&s, src + i, 8);
-            if (Pattern && pat) {
-                std::memcpy(&p, pat + i, 8);
+        // A partial first byte goes alone so that the wide loop starts on the row's alignment.
+        std::size_t i = 0;
+        if (firstMask != 0xFF) {
+            one(0, firstMask);
+            i = 1;
+        }
+        for (; i + 16 < n; i += 16) {
+            Vec sv, pv, dv;
+            std::memcpy(&sv, src + i, 16);
+            if constexpr (Pattern) {
+                pv = sv ^ sv;
+                if (pat) {
+                    std::memcpy(&pv, pat + i, 16);
+                }
             }
             if constexpr (Dest) {
-                std::memcpy(&d, dst + i, 8);
+                std::memcpy(&dv, dst + i, 16);
             }
-            const std::uint64_t v = eval(code, p, s, d);
-            std::memcpy(dst + i, &v, 8);
+            dv = eval(code, Pattern ? pv : sv, sv, Dest ? dv : sv);
+            std::memcpy(dst + i, &dv, 16);
         }
         for (; i + 1 < n; ++i) {
             one(i, 0xFF);
         }
         one(n - 1, lastMask);
     }
-    static std::uint64_t eval(std::uint8_t code, std::uint64_t p, std::uint64_t s,
-                              std::uint64_t d) {
+    template <typename T> static T eval(std::uint8_t code, T p, T s, T d) {
         if constexpr (std::is_void_v<Op>) {
-            std::uint64_t r = 0;
+            T r = s ^ s;
             for (int b = 0; b < 8; ++b) {
                 if ((code >> b) & 1) {
-                    r |= ((b & 4) ? p : ~p) & ((b & 2) ? s : ~s) & ((b & 1) ? d : ~d);
+                    T a = p, c = s, e = d;
+                    if (!(b & 4)) {
+                        a = ~a;
+                    }
+                    if (!(b & 2)) {
+                        c = ~c;
+                    }
+                    if (!(b & 1)) {
+                        e = ~e;
+                    }
+                    r |= a & c & e;
                 }
             }
             return r;
@@ -172,6 +191,13 @@ const std::uint8_t* patternRow(const BlitSetup& setup, const Surface& dst, int y
     return scratch.pat.data();
 }
 
+bool collapsible(const BlitSetup& setup, const Surface& dst, const RECT& r, const Surface& src,
+                 int sx) {
+    return !ropUsesPattern(setup.code) && r.left == 0 && sx == 0 && r.right == dst.width() &&
+           dst.width() == src.width() && dst.topDown() == src.topDown() &&
+           static_cast<std::size_t>(dst.width()) * dst.bpp() == dst.stride() * 8;
+}
+
 void sameFormat(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src, int sx,
                 int sy) {
     const int w = r.right - r.left;
@@ -179,6 +205,20 @@ void sameFormat(const BlitSetup& setup, Surface& dst, const RECT& r, const Surfa
     const RowSpan s = spanOf(src.bpp(), sx, w);
     const RowFn rows = rowsFor(setup.code);
     Scratch scratch;
+    if (collapsible(setup, dst, r, src, sx)) {
+        // Whole rows stored alike on both sides: one run over the block.
+        const int last = r.bottom - 1;
+        const bool up = dst.row(last) > dst.row(r.top);
+        std::uint8_t* out = up ? dst.row(r.top) : dst.row(last);
+        const std::uint8_t* in = up ? src.row(sy) : src.row(sy + last - r.top);
+        const std::size_t n = dst.stride() * static_cast<std::size_t>(r.bottom - r.top);
+        if (setup.code == 0xCC) {
+            std::memcpy(out, in, n);
+        } else {
+            rows(setup.code, out, in, nullptr, n, 0xFF, 0xFF);
+        }
+        return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint8_t* out = dst.row(y) + d.firstByte;
         const std::uint8_t* in = src.row(sy + y - r.top);
@@ -195,6 +235,50 @@ void sameFormat(const BlitSetup& setup, Surface& dst, const RECT& r, const Surfa
         }
         rows(setup.code, out, aligned, patternRow(setup, dst, y, r.left, w, d, scratch), d.bytes,
              d.firstMask, d.lastMask);
+    }
+}
+
+// 8-bit rows into 24 bits: four indices per load, four pixels per twelve bytes stored.
+void expandBytes(const std::uint32_t* __restrict table, const std::uint8_t* __restrict in, int w,
+                 std::uint8_t* __restrict out) {
+    int i = 0;
+    for (; i + 4 <= w; i += 4, out += 12) {
+        std::uint32_t idx;
+        std::memcpy(&idx, in + i, 4);
+        const std::uint64_t a = table[idx & 255], b = table[(idx >> 8) & 255],
+                            c = table[(idx >> 16) & 255];
+        const std::uint32_t d = table[idx >> 24];
+        const std::uint64_t low = a | (b << 24) | (c << 48);
+        const std::uint32_t high = static_cast<std::uint32_t>(c >> 16) | (d << 8);
+        std::memcpy(out, &low, 8);
+        std::memcpy(out + 8, &high, 4);
+    }
+    for (; i < w; ++i, out += 3) {
+        std::memcpy(out, &table[in[i]], 3);
+    }
+}
+
+// 1-bit rows into 24 bits, eight pixels per source byte from a table of all 256 bytes.
+void expandBits(const std::vector<std::uint32_t>& table, const std::uint8_t* in, int w,
+                std::uint8_t* out) {
+    thread_local std::uint8_t bytes[256][24];
+    thread_local std::uint32_t built[2] = {1, 1};
+    if (built[0] != table[0] || built[1] != table[1]) {
+        for (int b = 0; b < 256; ++b) {
+            for (int k = 0; k < 8; ++k) {
+                const std::uint32_t v = table[(b >> (7 - k)) & 1];
+                std::memcpy(&bytes[b][3 * k], &v, 3);
+            }
+        }
+        built[0] = table[0];
+        built[1] = table[1];
+    }
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+        std::memcpy(out + 3 * i, bytes[in[i / 8]], 24);
+    }
+    if (i < w) {
+        std::memcpy(out + 3 * i, bytes[in[i / 8]], static_cast<std::size_t>(3 * (w - i)));
     }
 }
 
@@ -217,13 +301,9 @@ void throughTable(const BlitSetup& setup, Surface& dst, const RECT& r, const Sur
         std::uint8_t* out = direct ? dst.row(y) + d.firstByte : scratch.src.data();
         const int first = d.phase / bpp;
         if (bpp == 24 && sbpp == 8) {
-            std::uint8_t* o = out;
-            for (int i = 0; i < w; ++i, o += 3) {
-                const std::uint32_t v = table[in[sx + i]];
-                o[0] = static_cast<std::uint8_t>(v);
-                o[1] = static_cast<std::uint8_t>(v >> 8);
-                o[2] = static_cast<std::uint8_t>(v >> 16);
-            }
+            expandBytes(table.data(), in + sx, w, out);
+        } else if (bpp == 24 && sbpp == 1 && (sx & 7) == 0) {
+            expandBits(table, in + sx / 8, w, out);
         } else {
             for (int i = 0; i < w; ++i) {
                 Surface::writePixel(out, first + i, bpp,
@@ -257,6 +337,24 @@ constexpr FastEntry fastTable[] = {
      },
      throughTable},
 };
+
+// Pixels of three bytes taken every `step` bytes; four-byte moves while they stay inside the row.
+void copyStrided3(std::uint8_t* out, const std::uint8_t* in, long long step, int w,
+                  const std::uint8_t* rowEnd) {
+    int i = 0;
+    const std::uint8_t* p = in;
+    for (; i + 1 < w; ++i, p += step, out += 3) {
+        if (p + 4 > rowEnd) {
+            break;
+        }
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        std::memcpy(out, &v, 4);
+    }
+    for (; i < w; ++i, p += step, out += 3) {
+        std::memcpy(out, p, 3);
+    }
+}
 
 } // namespace
 
@@ -304,6 +402,14 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             return false;
         }
     }
+    // Whole-number shrinks sample at a fixed step.
+    long long step =
+        w > 1 ? static_cast<long long>(offsets[1]) - static_cast<long long>(offsets[0]) : 0;
+    for (int i = 1; i < w && step; ++i) {
+        if (static_cast<long long>(offsets[i]) - static_cast<long long>(offsets[i - 1]) != step) {
+            step = 0;
+        }
+    }
     int previous = -1;
     const std::uint8_t* previousRow = nullptr;
     for (int y = r.top; y < r.bottom; ++y) {
@@ -326,8 +432,12 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             }
             break;
         case 3:
-            for (int i = 0; i < w; ++i) {
-                std::memcpy(out + 3 * i, in + offsets[i], 3);
+            if (step) {
+                copyStrided3(out, in + offsets[0], step, w, in + src.stride());
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    std::memcpy(out + 3 * i, in + offsets[i], 3);
+                }
             }
             break;
         default:

@@ -6,6 +6,7 @@
 #include "platform/gdi/Raster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform::gdi {
@@ -46,6 +47,87 @@ AxisMap mapAxis(int srcStart, int srcExtent, int dstExtent, bool vertical) {
     }
     return m;
 }
+
+namespace {
+
+using Taps = std::vector<std::vector<std::pair<int, double>>>;
+
+// HALFTONE weights along one axis: bilinear where the axis grows, area averages where it shrinks.
+Taps halftoneTaps(int srcStart, int srcExtent, int dstExtent) {
+    const int sw = std::abs(srcExtent), dw = std::abs(dstExtent);
+    const int step = srcExtent < 0 ? -1 : 1;
+    Taps taps(static_cast<std::size_t>(dw));
+    for (int i = 0; i < dw; ++i) {
+        auto& t = taps[static_cast<std::size_t>(i)];
+        if (sw <= dw) {
+            const double pos = static_cast<double>(i) * sw / dw;
+            const int j0 = static_cast<int>(std::floor(pos));
+            const double f = pos - j0;
+            const int a = std::clamp(j0, 0, sw - 1), b = std::clamp(j0 + 1, 0, sw - 1);
+            t.emplace_back(srcStart + step * a, 1 - f);
+            t.emplace_back(srcStart + step * b, f);
+            continue;
+        }
+        const double from = static_cast<double>(i) * sw / dw,
+                     to = static_cast<double>(i + 1) * sw / dw;
+        for (int j = static_cast<int>(from); j < to; ++j) {
+            const double cover = std::min<double>(j + 1, to) - std::max<double>(j, from);
+            if (cover > 0) {
+                t.emplace_back(srcStart + step * j, cover);
+            }
+        }
+    }
+    return taps;
+}
+
+void halftone(const BlitSetup& setup, const Region& target, int x, int y, int width, int height,
+              int sx, int sy, int sw, int sh) {
+    const Surface& source = *setup.srcSurface;
+    Surface& out = setup.dst->surface();
+    const Taps cols = halftoneTaps(sx, sw, width), rows = halftoneTaps(sy, sh, height);
+    Rgb mono[2];
+    if (source.monoDdb()) {
+        mono[0] = resolveColour(setup.dst->state, setup.dst->state.textColour);
+        mono[1] = resolveColour(setup.dst->state, setup.dst->state.bkColour);
+    }
+    const Pattern* pattern = ropUsesPattern(setup.code) ? &setup.pattern : nullptr;
+    std::vector<std::uint32_t> values;
+    for (const RECT& r : target.rects()) {
+        values.resize(static_cast<std::size_t>(r.right - r.left));
+        for (int py = r.top; py < r.bottom; ++py) {
+            const auto& rowTaps = rows[static_cast<std::size_t>(height > 0 ? py - y : y - py)];
+            for (int px = r.left; px < r.right; ++px) {
+                const auto& colTaps = cols[static_cast<std::size_t>(width > 0 ? px - x : x - px)];
+                double sum[3] = {0, 0, 0}, weight = 0;
+                for (const auto& [qy, wy] : rowTaps) {
+                    for (const auto& [qx, wx] : colTaps) {
+                        if (qx < 0 || qy < 0 || qx >= source.width() || qy >= source.height()) {
+                            continue;
+                        }
+                        const std::uint32_t v = source.get(qx, qy);
+                        const Rgb c = source.monoDdb() ? mono[v & 1] : source.colour(v);
+                        const double w = wx * wy;
+                        sum[0] += w * c.r;
+                        sum[1] += w * c.g;
+                        sum[2] += w * c.b;
+                        weight += w;
+                    }
+                }
+                Rgb c;
+                if (weight > 0) {
+                    const auto channel = [&](double v) {
+                        return static_cast<BYTE>(std::clamp(std::lround(v / weight), 0l, 255l));
+                    };
+                    c = Rgb{channel(sum[0]), channel(sum[1]), channel(sum[2])};
+                }
+                values[static_cast<std::size_t>(px - r.left)] = exactValue(out, c);
+            }
+            applyRun(out, py, r.left, r.right, setup.code, values.data(), pattern);
+        }
+    }
+}
+
+} // namespace
 
 } // namespace platform::gdi
 
@@ -110,6 +192,10 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     };
     std::vector<std::uint32_t> values;
     const Pattern* pattern = ropUsesPattern(code) ? &setup.pattern : nullptr;
+    if (mode == HALFTONE) {
+        halftone(setup, target, x, y, width, height, sx0, sy0, sw, sh);
+        return TRUE;
+    }
     const bool merges =
         combine && (std::abs(sw) > std::abs(width) || std::abs(sh) > std::abs(height));
     for (const RECT& r : target.rects()) {

@@ -10,31 +10,24 @@ namespace {
 
 // Scenarios our engine does not match yet, each with the reason.
 const std::set<std::string> knownFailures = {
-    // HALFTONE: our sampling differs from the recorded bilinear one beyond the tolerance
-    "stretch1_3to7_halftone",
+    // HALFTONE shrinking averages the source pixels as Windows does; the recorded
+    // output samples bilinearly, which differs beyond the tolerance on noisy sources
     "stretch1_half_halftone",
     "stretch1_third_halftone",
     "stretch24_7to3_halftone",
     "stretch24_half_halftone",
     "stretch24_third_halftone",
-    "stretch8_3to7_halftone",
     "stretch8_7to3_halftone",
     "stretch8_half_halftone",
     "stretch8_third_halftone",
-    "stretch_24_to_monoddb_halftone",
-    "stretch_3to7_halftone_random",
-    "stretch_3to7_halftone_rgb",
     "stretch_7to3_halftone_random",
-    "stretch_7to3_halftone_rgb",
     "stretch_aniso_halftone_random",
     "stretch_eighth_halftone_random",
     "stretch_half_halftone_random",
-    "stretch_monoddb_to24_halftone",
     "stretch_sixteenth_halftone_random",
-    "stretch_sixteenth_halftone_rgb",
     "stretch_third_halftone_random",
-    "stretch_x2_halftone_random",
-    "stretch_x3_halftone_random",
+    // HALFTONE onto a monochrome device bitmap: the recording is all black
+    "stretch_24_to_monoddb_halftone",
     // ellipse outlines and fills are not yet traced the way the recorded ones are
     "pattern_shapes",
     "region_ellipse_log",

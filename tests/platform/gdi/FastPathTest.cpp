@@ -46,11 +46,13 @@ struct FastPathsOff {
 TEST(FastPaths, MatchTheGeneralPath) {
     Random rnd(20261212);
     int checked = 0;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 4000; ++round) {
         const int srcBpp = rnd.pick({1, 4, 8, 16, 24, 32});
         const int dstBpp = rnd.range(0, 2) == 0 ? srcBpp : rnd.pick({1, 4, 8, 16, 24, 32});
+        // Some rounds blit whole rows of equal sizes, which the fast paths treat as one block.
+        const bool wholeRows = rnd.range(0, 3) == 0;
         const int sw = rnd.range(1, 70), sh = rnd.range(1, 12);
-        const int dw = rnd.range(1, 70), dh = rnd.range(1, 12);
+        const int dw = wholeRows ? sw : rnd.range(1, 70), dh = rnd.range(1, 12);
         const auto srcTable = srcBpp <= 8 ? randomTable(rnd, srcBpp) : std::vector<RGBQUAD>{};
         const auto dstTable =
             dstBpp <= 8
@@ -70,15 +72,19 @@ TEST(FastPaths, MatchTheGeneralPath) {
         HBRUSH brush = brushKind == 0   ? CreateSolidBrush(colour)
                        : brushKind == 1 ? CreateHatchBrush(rnd.range(0, 5), colour)
                                         : CreatePatternBrush(src.bitmap);
-        const DWORD rop = rnd.range(0, 1)
-                              ? static_cast<DWORD>(rnd.range(0, 255)) << 16
-                              : rnd.pick({SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY,
-                                          SRCERASE, NOTSRCERASE, MERGEPAINT, MERGECOPY});
-        const int x = rnd.range(-8, dw), y = rnd.range(-4, dh);
-        const int sx = rnd.range(-8, sw), sy = rnd.range(-4, sh);
-        const int w = rnd.range(1, 72), h = rnd.range(1, 14);
+        const int ropKind = rnd.range(0, 2);
+        const DWORD rop = ropKind == 0   ? SRCCOPY
+                          : ropKind == 1 ? static_cast<DWORD>(rnd.range(0, 255)) << 16
+                                         : rnd.pick({SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY,
+                                                     SRCERASE, NOTSRCERASE, MERGEPAINT, MERGECOPY});
+        const int x = wholeRows ? 0 : rnd.range(-8, dw), y = rnd.range(-4, dh);
+        const int sx = wholeRows ? 0 : rnd.range(-8, sw), sy = rnd.range(-4, sh);
+        const int w = wholeRows ? sw : rnd.range(1, 72), h = rnd.range(1, 14);
         const bool stretch = rnd.range(0, 3) == 0;
-        const int tw = stretch ? rnd.range(-80, 80) : w, th = stretch ? rnd.range(-16, 16) : h;
+        // Whole-number shrinks take the strided copies.
+        const int factor = rnd.range(1, 4);
+        const int tw = !stretch ? w : rnd.range(0, 1) ? w / factor : rnd.range(-80, 80);
+        const int th = !stretch ? h : rnd.range(0, 1) ? h / factor : rnd.range(-16, 16);
         auto run = [&](Dib& dst) {
             SelectObject(dst.dc, brush);
             SetBrushOrgEx(dst.dc, x & 7, y & 3, nullptr);
@@ -102,7 +108,7 @@ TEST(FastPaths, MatchTheGeneralPath) {
             << " from " << sx << "," << sy << (stretch ? " stretched" : "");
         ++checked;
     }
-    EXPECT_EQ(checked, 1500);
+    EXPECT_EQ(checked, 4000);
 }
 
 } // namespace
