@@ -142,7 +142,8 @@ struct SurfaceSlot {
 
 class Scene {
 public:
-    explicit Scene(std::filesystem::path expected) : expected_(std::move(expected)) {}
+    Scene(std::filesystem::path expected, std::filesystem::path actual)
+        : expected_(std::move(expected)), actual_(std::move(actual)) {}
     ~Scene();
 
     void run(const std::string& line, int number);
@@ -159,7 +160,10 @@ private:
     void dump(const std::string& name, const std::string& file);
     void track(HGDIOBJ object) { objects_.push_back(object); }
 
+    void write(const Surface& s, const std::string& file) const;
+
     std::filesystem::path expected_;
+    std::filesystem::path actual_;
     std::map<std::string, SurfaceSlot> surfaces_;
     std::map<std::string, HRGN> regions_;
     std::vector<HGDIOBJ> objects_;
@@ -356,8 +360,34 @@ std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+void Scene::write(const Surface& s, const std::string& file) const {
+    std::filesystem::create_directories(actual_);
+    std::ofstream out(actual_ / (file + ".raw"), std::ios::binary);
+    auto put = [&](std::uint32_t v) {
+        const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
+                               static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+        out.write(bytes, 4);
+    };
+    out.write("GDRW", 4);
+    put(static_cast<std::uint32_t>(s.width()));
+    put(static_cast<std::uint32_t>(s.height()));
+    put(static_cast<std::uint32_t>(s.bpp()));
+    put(static_cast<std::uint32_t>(s.table().size()));
+    put((s.is565() ? 1u : 0u) | (s.monoDdb() ? 2u : 0u));
+    for (const RGBQUAD& q : s.table()) {
+        put(q.rgbBlue | (q.rgbGreen << 8) | (q.rgbRed << 16));
+    }
+    for (int y = 0; y < s.height(); ++y) {
+        out.write(reinterpret_cast<const char*>(s.row(y)),
+                  static_cast<std::streamsize>(s.stride()));
+    }
+}
+
 void Scene::dump(const std::string& name, const std::string& file) {
     const Surface& s = *surface(name).surface;
+    if (!actual_.empty()) {
+        write(s, file);
+    }
     const auto data = readFile(expected_ / (file + ".raw"));
     if (data.size() < 24 || std::memcmp(data.data(), "GDRW", 4) != 0) {
         differences.push_back(file + ": no expected dump");
@@ -616,12 +646,13 @@ void Scene::run(const std::string& line, int number) {
 
 } // namespace
 
-Outcome runScenario(const std::filesystem::path& script, const std::filesystem::path& expected) {
+Outcome runScenario(const std::filesystem::path& script, const std::filesystem::path& expected,
+                    const std::filesystem::path& actual) {
     std::ifstream in(script);
     if (!in) {
         return {false, "cannot read " + script.string()};
     }
-    Scene scene(expected);
+    Scene scene(expected, actual);
     std::string line;
     int number = 0;
     std::vector<std::string> lines;

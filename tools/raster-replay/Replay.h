@@ -15,8 +15,10 @@ struct Outcome {
     std::string detail;
 };
 
-// Runs one scenario: `script` is cases/NAME.txt, `expected` the folder expected/NAME.
-Outcome runScenario(const std::filesystem::path& script, const std::filesystem::path& expected);
+// Runs one scenario: `script` is cases/NAME.txt, `expected` the folder expected/NAME. With
+// `actual`, our own dumps are written there in the same format, for looking at differences.
+Outcome runScenario(const std::filesystem::path& script, const std::filesystem::path& expected,
+                    const std::filesystem::path& actual = {});
 
 struct Summary {
     int passed = 0;

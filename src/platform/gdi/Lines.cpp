@@ -128,56 +128,67 @@ void PenDrawer::polyline(const std::vector<POINT>& points, bool closed) {
     }
 }
 
+// A wide pen is a path: each segment a quadrilateral whose sides are the line moved by w / 2
+// (rounded to whole pixels, the lesser half towards the top and left), and a round disc of w
+// pixels at every point for the caps and joins. Pixel centres sit on whole coordinates; a
+// centre on a left or top edge is inside, on a right or bottom edge outside.
 Region PenDrawer::widePath(const std::vector<POINT>& points, bool) const {
-    const double r = (width_ - 1) / 2.0;
-    const int reach = static_cast<int>(std::ceil(r)) + 1;
+    const int near = width_ / 2, far = width_ - near;
     std::vector<RECT> rows;
-    auto covered = [&](int x, int y) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const double px = x - points[i].x, py = y - points[i].y;
-            if (px * px + py * py <= r * r + 1e-9) {
-                return true;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const POINT a = points[i], b = points[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::hypot(dx, dy);
+        if (length == 0) {
+            continue;
+        }
+        // The side normal pointing down (or right for horizontal runs of zero height).
+        double nx = -dy / length, ny = dx / length;
+        if (ny < 0 || (ny == 0 && nx < 0)) {
+            nx = -nx;
+            ny = -ny;
+        }
+        const POINT before{static_cast<LONG>(std::lround(-nx * near)),
+                           static_cast<LONG>(std::lround(-ny * near))};
+        const POINT after{static_cast<LONG>(std::lround(nx * far)),
+                          static_cast<LONG>(std::lround(ny * far))};
+        const POINT quad[4] = {{a.x + before.x, a.y + before.y},
+                               {b.x + before.x, b.y + before.y},
+                               {b.x + after.x, b.y + after.y},
+                               {a.x + after.x, a.y + after.y}};
+        LONG top = quad[0].y, bottom = quad[0].y;
+        for (const POINT& q : quad) {
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        }
+        for (int y = top; y < bottom; ++y) {
+            double lo = 1e300, hi = -1e300;
+            for (int e = 0; e < 4; ++e) {
+                POINT p = quad[e], q = quad[(e + 1) % 4];
+                if (p.y > q.y) {
+                    std::swap(p, q);
+                }
+                if (y < p.y || y >= q.y) {
+                    continue;
+                }
+                const double x = p.x + static_cast<double>(y - p.y) * (q.x - p.x) / (q.y - p.y);
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
             }
-            if (i + 1 == points.size()) {
-                break;
-            }
-            const double sx = points[i + 1].x - points[i].x, sy = points[i + 1].y - points[i].y;
-            const double len2 = sx * sx + sy * sy;
-            if (len2 == 0) {
-                continue;
-            }
-            const double t = (px * sx + py * sy) / len2;
-            if (t < 0 || t > 1) {
-                continue;
-            }
-            const double cross = px * sy - py * sx;
-            if (cross * cross <= r * r * len2 + 1e-9) {
-                return true;
+            const int left = static_cast<int>(std::ceil(lo - 1e-9));
+            const int right = static_cast<int>(std::ceil(hi - 1e-9));
+            if (left < right) {
+                rows.push_back(RECT{left, y, right, y + 1});
             }
         }
-        return false;
-    };
-    LONG left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
+    }
+    Region path = Region::fromRects(rows);
     for (const POINT& p : points) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
+        const RECT box{p.x - near, p.y - near, p.x - near + width_, p.y - near + width_};
+        path =
+            Region::combine(path, Region::combine(Region::ellipse(box), Region(), RGN_OR), RGN_OR);
     }
-    for (int y = top - reach; y <= bottom + reach; ++y) {
-        int start = 0;
-        bool in = false;
-        for (int x = left - reach; x <= right + reach + 1; ++x) {
-            const bool c = x <= right + reach && covered(x, y);
-            if (c && !in) {
-                start = x;
-            } else if (!c && in) {
-                rows.push_back(RECT{start, y, x, y + 1});
-            }
-            in = c;
-        }
-    }
-    return Region::fromRects(std::move(rows));
+    return path;
 }
 
 } // namespace platform::gdi

@@ -1,6 +1,7 @@
 #include "platform/gdi/Region.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform::gdi {
@@ -133,12 +134,35 @@ Region Region::combine(const Region& a, const Region& b, int mode) {
     return out;
 }
 
-Region Region::fromRects(std::vector<RECT> rows) {
+Region Region::fromRects(const std::vector<RECT>& rects) {
     Region all;
-    for (const RECT& r : rows) {
+    for (const RECT& r : rects) {
         all = combine(all, Region(r), RGN_OR);
     }
     return all;
+}
+
+Region Region::ellipse(const RECT& box) {
+    Region out;
+    const int l = std::min(box.left, box.right), r = std::max(box.left, box.right);
+    const int t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
+    if (l == r || t == b) {
+        return out;
+    }
+    // Pixel centres inside the ellipse through the box's outer pixels, its half-axes a tenth of
+    // a pixel short of half the box; every row keeps at least its middle pixels.
+    const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0;
+    const double ax = (r - l) / 2.0 - 0.1, ay = (b - t) / 2.0 - 0.1;
+    for (int y = t; y < b; ++y) {
+        const double dy = (y - cy) / ay;
+        const double half = dy * dy < 1 ? ax * std::sqrt(1 - dy * dy) : 0;
+        const int x0 = std::min(static_cast<int>(std::ceil(cx - half - 1e-9)),
+                                static_cast<int>(std::floor(cx)));
+        const int x1 = std::max(static_cast<int>(std::floor(cx + half + 1e-9)),
+                                static_cast<int>(std::ceil(cx)));
+        out.rects_.push_back(RECT{x0, y, x1 + 1, y + 1});
+    }
+    return out;
 }
 
 RECT Region::box() const {

@@ -27,8 +27,11 @@ public:
     Region eroded(int w, int h) const;
     friend bool operator==(const Region& a, const Region& b);
 
-    // Builds from per-row spans, top to bottom (the shape of an ellipse, say).
-    static Region fromRects(std::vector<RECT> rows);
+    // The union of rectangles given top to bottom.
+    static Region fromRects(const std::vector<RECT>& rects);
+    // One rectangle per row of the ellipse inscribed in the box, rows kept apart as GDI keeps
+    // them for elliptic regions.
+    static Region ellipse(const RECT& box);
 
 private:
     std::vector<RECT> rects_;

@@ -21,29 +21,9 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    if (left > right) {
-        std::swap(left, right);
-    }
-    if (top > bottom) {
-        std::swap(top, bottom);
-    }
-    // Rows of the ellipse inscribed in the rectangle, each span centred and rounded to pixels.
-    std::vector<RECT> rows;
-    const double a = (right - left) / 2.0, b = (bottom - top) / 2.0;
-    const double cx = left + a, cy = top + b;
-    for (int y = top; y < bottom; ++y) {
-        const double dy = (y + 0.5 - cy) / b;
-        if (dy * dy > 1) {
-            continue;
-        }
-        const double half = a * std::sqrt(1 - dy * dy);
-        const int l = static_cast<int>(std::lround(cx - half));
-        const int r = static_cast<int>(std::lround(cx + half));
-        if (l < r) {
-            rows.push_back(RECT{l, y, r, y + 1});
-        }
-    }
-    return newRegion(Region::fromRects(std::move(rows)));
+    // Like the other region shapes, the right and bottom edges are outside.
+    return newRegion(Region::ellipse(RECT{std::min(left, right), std::min(top, bottom),
+                                          std::max(left, right) - 1, std::max(top, bottom) - 1}));
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {

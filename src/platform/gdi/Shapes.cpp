@@ -49,29 +49,6 @@ ShapeBox box(const DcState& state, int left, int top, int right, int bottom) {
     return ShapeBox{r.left, r.top, r.right, r.bottom};
 }
 
-// Pixels whose centres lie in the ellipse through the box's outer pixel centres.
-Region ellipseArea(double left, double top, double right, double bottom) {
-    std::vector<RECT> rows;
-    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const double a = (right - left) / 2 + 0.5, b = (bottom - top) / 2 + 0.5;
-    if (a <= 0 || b <= 0) {
-        return Region();
-    }
-    for (int y = static_cast<int>(std::floor(top)); y <= static_cast<int>(std::ceil(bottom)); ++y) {
-        const double dy = (y - cy) / b;
-        if (dy * dy >= 1) {
-            continue;
-        }
-        const double half = a * std::sqrt(1 - dy * dy);
-        const int l = static_cast<int>(std::ceil(cx - half - 1e-9));
-        const int r = static_cast<int>(std::floor(cx + half + 1e-9));
-        if (l <= r) {
-            rows.push_back(RECT{l, y, r + 1, y + 1});
-        }
-    }
-    return Region::fromRects(std::move(rows));
-}
-
 } // namespace
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
@@ -112,14 +89,17 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     const std::uint8_t code = rop3FromRop2(context->state.rop2);
     const Pattern brush =
         realiseBrush(context->state, context->state.brush.get(), context->surface());
-    const Region shape = ellipseArea(b.left, b.top, b.right - 1, b.bottom - 1);
+    // Combining with nothing merges the rows into bands.
+    const Region shape =
+        Region::combine(Region::ellipse(RECT{b.left, b.top, b.right, b.bottom}), Region(), RGN_OR);
     if (pen.style() == PS_NULL) {
         fillArea(*context, shape, code, brush);
         return TRUE;
     }
     const int w = pen.wide() ? pen.width() : 1;
+    // The brush fills the whole shape and the outline is drawn over it, so mix modes see both.
     const Region inner = shape.eroded(w, w);
-    fillArea(*context, inner, code, brush);
+    fillArea(*context, shape, code, brush);
     const PenObject& p = *context->state.pen;
     fillArea(*context, Region::combine(shape, inner, RGN_DIFF), code,
              solidPattern(penValue(context->state, context->surface(), p.colour)));

@@ -28,25 +28,8 @@ const std::set<std::string> knownFailures = {
     "stretch_third_halftone_random",
     // HALFTONE onto a monochrome device bitmap: the recording is all black
     "stretch_24_to_monoddb_halftone",
-    // ellipse outlines and fills are not yet traced the way the recorded ones are
-    "pattern_shapes",
-    "region_ellipse_log",
-    "rop2fill_maskpen",
-    "rop2fill_not",
-    "rop2fill_notcopypen",
-    "rop2fill_xorpen",
-    "shape_bigellipse_8bpp",
-    "shape_ellipse_even8_insideframe3",
-    "shape_ellipse_even8_pen3_null",
-    "shape_ellipse_flipped_pen3_null",
-    "shape_ellipse_flipped_pen3_solid",
-    "shape_ellipse_odd7_pen3_solid",
-    "shape_ellipse_w1_pen3_null",
-    "shape_ellipse_w2_pen1_null",
-    "shape_ellipse_w2_pen1_solid",
-    "shape_ellipse_w2_pen3_solid",
-    "shape_ellipse_wide13x5_pen3_null",
-    // wide-pen outlines and caps differ from the recorded ones
+    // wide pens: slanted segments come out a pixel narrower on one side than the
+    // recorded ones, and wide ellipse outlines are traced differently
     "line_width_2",
     "line_width_4",
     "line_width_5",
@@ -55,6 +38,14 @@ const std::set<std::string> knownFailures = {
     "rop2wide_notcopypen",
     "rop2wide_polyline_once",
     "rop2wide_xorpen",
+    "shape_ellipse_even8_insideframe3",
+    "shape_ellipse_even8_pen3_null",
+    "shape_ellipse_flipped_pen3_null",
+    "shape_ellipse_flipped_pen3_solid",
+    "shape_ellipse_odd7_pen3_solid",
+    "shape_ellipse_w1_pen3_null",
+    "shape_ellipse_w2_pen3_solid",
+    "shape_ellipse_wide13x5_pen3_null",
 };
 
 TEST(Conformance, EveryRecordedScenarioMatches) {
