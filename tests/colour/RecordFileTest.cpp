@@ -194,6 +194,11 @@ TEST_F(RecordFile, Version0TakesInfoAsStoredAndKeepsTheSpareFields) {
     EXPECT_EQ(colour.Components[0], 1.5);
     EXPECT_FALSE(colour.ColorName);
 
+    TColorData cut;
+    cut.Page = 99;
+    EXPECT_FALSE(cut.ReadFromFile(open(Bytes(stored.bytes.begin(), stored.bytes.end() - 1)), 0));
+    EXPECT_EQ(cut.Page, 99) << "a cut record changes no field";
+
     // The announced but absent name is stored with a count of 0 and survives the trip.
     const Bytes once = image(colour, 2);
     TColorData back;
