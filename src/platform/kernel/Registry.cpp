@@ -118,8 +118,15 @@ LONG loadHive(const std::string& file, LoadedHive& out) {
     return ERROR_SUCCESS;
 }
 
+struct Target {
+    Root root;
+    KeyPath path;
+    REGSAM access;
+};
+
 // A key as every file of its root holds it; the first file that has a value or subkey wins.
 struct View {
+    Target target;
     struct Layer {
         std::string file;
         LoadedHive loaded;
@@ -185,13 +192,13 @@ struct View {
     }
 };
 
-LONG loadView(Root root, const KeyPath& path, View& view) {
-    for (auto& file : hiveFiles(root)) {
+LONG loadView(View& view) {
+    for (auto& file : hiveFiles(view.target.root)) {
         View::Layer layer{std::move(file), {}, nullptr};
         if (const LONG error = loadHive(layer.file, layer.loaded)) {
             return error;
         }
-        layer.key = layer.loaded.hive->find(path);
+        layer.key = layer.loaded.hive->find(view.target.path);
         view.layers.push_back(std::move(layer));
     }
     return ERROR_SUCCESS;
@@ -268,12 +275,6 @@ bool predefined(HKEY key, DWORD& number) {
     return number >= 0x80000000 && number <= 0x80000006 && (high == 0 || high == 0xFFFFFFFF);
 }
 
-struct Target {
-    Root root;
-    KeyPath path;
-    REGSAM access;
-};
-
 // The key a handle names, checked for the rights the call needs.
 LONG resolve(HKEY key, REGSAM needed, Target& target) {
     DWORD number = 0;
@@ -313,16 +314,20 @@ HKEY openHandle(Root root, KeyPath path, REGSAM access) {
     return reinterpret_cast<HKEY>(platform::kernel::addHandle(std::move(object)));
 }
 
-LONG copyName(std::u16string_view name, LPWSTR buffer, LPDWORD length) {
+// Hands out the name of one entry of an enumeration; null stands for the end of it.
+LONG copyName(const String* name, LPWSTR buffer, LPDWORD length) {
+    if (!name) {
+        return status(ERROR_NO_MORE_ITEMS);
+    }
     if (!buffer || !length) {
         return status(ERROR_INVALID_PARAMETER);
     }
-    if (*length <= name.size()) {
+    if (*length <= name->size()) {
         return status(ERROR_MORE_DATA);
     }
-    std::copy(name.begin(), name.end(), buffer);
-    buffer[name.size()] = u'\0';
-    *length = static_cast<DWORD>(name.size());
+    std::copy(name->begin(), name->end(), buffer);
+    buffer[name->size()] = u'\0';
+    *length = static_cast<DWORD>(name->size());
     return ERROR_SUCCESS;
 }
 
@@ -351,17 +356,6 @@ LONG copyData(const HiveValue& value, LPDWORD type, LPBYTE data, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
-// Resolves the handle and reads its key; a key deleted since it was opened fails.
-LONG openView(HKEY key, REGSAM needed, Target& target, View& view) {
-    if (const LONG error = resolve(key, needed, target)) {
-        return error;
-    }
-    if (const LONG error = loadView(target.root, target.path, view)) {
-        return error;
-    }
-    return view.exists() ? ERROR_SUCCESS : status(ERROR_KEY_DELETED);
-}
-
 // The class (keys carry none) and last write time (the newest of the key's files) a caller asks
 // for.
 void describeKey(const View& view, LPWSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
@@ -376,6 +370,25 @@ void describeKey(const View& view, LPWSTR keyClass, LPDWORD classLength, PFILETI
     }
 }
 
+// Resolves the handle and reads its key; a key deleted since it was opened fails.
+LONG openView(HKEY key, REGSAM needed, View& view) {
+    if (const LONG error = resolve(key, needed, view.target)) {
+        return error;
+    }
+    if (const LONG error = loadView(view)) {
+        return error;
+    }
+    return view.exists() ? ERROR_SUCCESS : status(ERROR_KEY_DELETED);
+}
+
+// Reads the subkey of a handle's key, which need not exist.
+LONG openSubkeyView(HKEY key, LPCWSTR subKey, View& view) {
+    if (const LONG error = resolveSubkey(key, subKey, view.target)) {
+        return error;
+    }
+    return loadView(view);
+}
+
 } // namespace
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) {
@@ -383,18 +396,14 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result
         return status(ERROR_INVALID_PARAMETER);
     }
     *result = nullptr;
-    Target target;
     View view;
-    if (const LONG error = resolveSubkey(key, subKey, target)) {
-        return error;
-    }
-    if (const LONG error = loadView(target.root, target.path, view)) {
+    if (const LONG error = openSubkeyView(key, subKey, view)) {
         return error;
     }
     if (!view.exists()) {
         return status(ERROR_FILE_NOT_FOUND);
     }
-    *result = openHandle(target.root, std::move(target.path), desired);
+    *result = openHandle(view.target.root, std::move(view.target.path), desired);
     return ERROR_SUCCESS;
 }
 
@@ -407,12 +416,8 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
     if (options != REG_OPTION_NON_VOLATILE) {
         return status(ERROR_INVALID_PARAMETER); // volatile keys are not kept apart from others
     }
-    Target target;
     View view;
-    if (const LONG error = resolveSubkey(key, subKey, target)) {
-        return error;
-    }
-    if (const LONG error = loadView(target.root, target.path, view)) {
+    if (const LONG error = openSubkeyView(key, subKey, view)) {
         return error;
     }
     bool created = false;
@@ -421,13 +426,13 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
         if (const LONG error = resolve(key, KEY_CREATE_SUB_KEY, parent)) {
             return error;
         }
-        if (!std::all_of(target.path.begin(), target.path.end(), [](const String& name) {
+        if (!std::all_of(view.target.path.begin(), view.target.path.end(), [](const String& name) {
                 return platform::registry::storableName(name);
             })) {
             return status(ERROR_INVALID_PARAMETER);
         }
-        const LONG error = editRoot(target.root, [&](Hive& hive, bool& changed) -> LONG {
-            hive.create(target.path, created);
+        const LONG error = editRoot(view.target.root, [&](Hive& hive, bool& changed) -> LONG {
+            hive.create(view.target.path, created);
             changed = created;
             return ERROR_SUCCESS;
         });
@@ -438,7 +443,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
     if (disposition) {
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
-    *result = openHandle(target.root, std::move(target.path), desired);
+    *result = openHandle(view.target.root, std::move(view.target.path), desired);
     return ERROR_SUCCESS;
 }
 
@@ -456,9 +461,8 @@ LONG RegCloseKey(HKEY key) {
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize) {
-    Target target;
     View view;
-    if (const LONG error = openView(key, KEY_QUERY_VALUE, target, view)) {
+    if (const LONG error = openView(key, KEY_QUERY_VALUE, view)) {
         return error;
     }
     const HiveValue* value = view.value(platform::text::view(valueName));
@@ -471,14 +475,13 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     if ((!data && dataSize > 0) || !platform::registry::storableName(name)) {
         return status(ERROR_INVALID_PARAMETER);
     }
-    Target target;
     View view;
-    if (const LONG error = openView(key, KEY_SET_VALUE, target, view)) {
+    if (const LONG error = openView(key, KEY_SET_VALUE, view)) {
         return error;
     }
     const std::vector<BYTE> bytes(data, data + dataSize);
-    return editRoot(target.root, [&](Hive& hive, bool& changed) -> LONG {
-        HiveKey* stored = hive.find(target.path);
+    return editRoot(view.target.root, [&](Hive& hive, bool& changed) -> LONG {
+        HiveKey* stored = hive.find(view.target.path);
         if (!stored) {
             // With one file the key was deleted meanwhile; with two, the file written may lack
             // a key the other one holds.
@@ -486,7 +489,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
                 return status(ERROR_KEY_DELETED);
             }
             bool created = false;
-            stored = hive.create(target.path, created);
+            stored = hive.create(view.target.path, created);
         }
         stored->setValue(name, type, bytes);
         changed = true;
@@ -496,15 +499,14 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     const std::u16string_view name = platform::text::view(valueName);
-    Target target;
     View view;
-    if (const LONG error = openView(key, KEY_SET_VALUE, target, view)) {
+    if (const LONG error = openView(key, KEY_SET_VALUE, view)) {
         return error;
     }
     return removeEverywhere(
         view, [&](const HiveKey& k) { return k.value(name) != nullptr; },
         [&](Hive& hive, bool& changed) -> LONG {
-            HiveKey* stored = hive.find(target.path);
+            HiveKey* stored = hive.find(view.target.path);
             changed = stored && stored->removeValue(name);
             return ERROR_SUCCESS;
         });
@@ -514,16 +516,12 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!subKey) {
         return status(ERROR_INVALID_PARAMETER);
     }
-    Target target;
     View view;
-    if (const LONG error = resolveSubkey(key, subKey, target)) {
+    if (const LONG error = openSubkeyView(key, subKey, view)) {
         return error;
     }
-    if (target.path.empty()) {
+    if (view.target.path.empty()) {
         return status(ERROR_ACCESS_DENIED); // a hive's root cannot go
-    }
-    if (const LONG error = loadView(target.root, target.path, view)) {
-        return error;
     }
     if (!view.exists()) {
         return status(ERROR_FILE_NOT_FOUND);
@@ -531,7 +529,7 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (!view.subkeys().empty()) {
         return status(ERROR_ACCESS_DENIED);
     }
-    KeyPath parentPath = target.path;
+    KeyPath parentPath = view.target.path;
     const String name = std::move(parentPath.back());
     parentPath.pop_back();
     return removeEverywhere(
@@ -549,16 +547,13 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
                    LPDWORD classLength, PFILETIME lastWriteTime) {
-    Target target;
     View view;
-    if (const LONG error = openView(key, KEY_ENUMERATE_SUB_KEYS, target, view)) {
+    if (const LONG error = openView(key, KEY_ENUMERATE_SUB_KEYS, view)) {
         return error;
     }
     const auto subkeys = view.subkeys();
-    if (index >= subkeys.size()) {
-        return status(ERROR_NO_MORE_ITEMS);
-    }
-    if (const LONG error = copyName(subkeys[index]->name(), name, nameLength)) {
+    if (const LONG error = copyName(index < subkeys.size() ? &subkeys[index]->name() : nullptr,
+                                    name, nameLength)) {
         return error;
     }
     describeKey(view, keyClass, classLength, lastWriteTime);
@@ -567,16 +562,13 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWO
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize) {
-    Target target;
     View view;
-    if (const LONG error = openView(key, KEY_QUERY_VALUE, target, view)) {
+    if (const LONG error = openView(key, KEY_QUERY_VALUE, view)) {
         return error;
     }
     const auto values = view.values();
-    if (index >= values.size()) {
-        return status(ERROR_NO_MORE_ITEMS);
-    }
-    if (const LONG error = copyName(values[index]->name, name, nameLength)) {
+    if (const LONG error =
+            copyName(index < values.size() ? &values[index]->name : nullptr, name, nameLength)) {
         return error;
     }
     return copyData(*values[index], type, data, dataSize);
@@ -586,9 +578,8 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD, L
                       LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                       LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                       LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
-    Target target;
     View view;
-    if (const LONG error = openView(key, KEY_QUERY_VALUE, target, view)) {
+    if (const LONG error = openView(key, KEY_QUERY_VALUE, view)) {
         return error;
     }
     const auto subkeyList = view.subkeys();
