@@ -9,6 +9,8 @@
 #include "platform/kernel/Modules.h"
 #include "platform/kernel/Mutexes.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
+#include "platform/kernel/Registry.h"
 #include "platform/kernel/SystemInfo.h"
 #include "platform/kernel/Text.h"
 #include "platform/kernel/WinTypes.h"
