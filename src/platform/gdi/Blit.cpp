@@ -52,12 +52,17 @@ RECT normalised(RECT r) {
     return r;
 }
 
+RECT clampedRect(long long left, long long top, long long right, long long bottom) {
+    static constexpr long long limit = 1ll << 30;
+    const auto clamp = [](long long v) {
+        return static_cast<LONG>(std::clamp(v, -limit, limit));
+    };
+    return RECT{clamp(left), clamp(top), clamp(right), clamp(bottom)};
+}
+
 RECT toDevice(const DcState& state, RECT r) {
-    r.left += state.viewportOrigin.x;
-    r.right += state.viewportOrigin.x;
-    r.top += state.viewportOrigin.y;
-    r.bottom += state.viewportOrigin.y;
-    return r;
+    const long long ox = state.viewportOrigin.x, oy = state.viewportOrigin.y;
+    return clampedRect(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy);
 }
 
 BlitSetup::BlitSetup(std::shared_ptr<DeviceContext> dstDc, std::shared_ptr<DeviceContext> srcDc,
@@ -90,7 +95,10 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (ropUsesPattern(code) && setup.pattern.null) {
         return TRUE;
     }
-    const RECT r = normalised(toDevice(context->state, RECT{x, y, x + width, y + height}));
+    const POINT org = context->state.viewportOrigin;
+    const RECT r = normalised(clampedRect(
+        static_cast<long long>(x) + org.x, static_cast<long long>(y) + org.y,
+        static_cast<long long>(x) + org.x + width, static_cast<long long>(y) + org.y + height));
     fillArea(*context, Region(r), code, ropUsesPattern(code) ? setup.pattern : solidPattern(0));
     return TRUE;
 }
@@ -112,30 +120,35 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     if (ropUsesPattern(code) && setup.pattern.null) {
         return TRUE;
     }
-    const RECT d = toDevice(dstDc->state, RECT{x, y, x + width, y + height});
-    sx += srcDc->state.viewportOrigin.x;
-    sy += srcDc->state.viewportOrigin.y;
+    const long long dx = static_cast<long long>(x) + dstDc->state.viewportOrigin.x;
+    const long long dy = static_cast<long long>(y) + dstDc->state.viewportOrigin.y;
+    const long long sx0 = static_cast<long long>(sx) + srcDc->state.viewportOrigin.x;
+    const long long sy0 = static_cast<long long>(sy) + srcDc->state.viewportOrigin.y;
     const Surface& source = *setup.srcSurface;
     // Only what the source holds is copied.
-    const RECT fromSource{std::max(d.left, d.left + (0 - sx)), std::max(d.top, d.top + (0 - sy)),
-                          std::min(d.right, d.left + (source.width() - sx)),
-                          std::min(d.bottom, d.top + (source.height() - sy))};
+    const RECT fromSource = clampedRect(std::max(dx, dx - sx0), std::max(dy, dy - sy0),
+                                        std::min(dx + width, dx + source.width() - sx0),
+                                        std::min(dy + height, dy + source.height() - sy0));
     const Region target = dstDc->drawable().intersect(fromSource);
+    if (target.empty()) {
+        return TRUE;
+    }
+    // Offsets from destination to source; both ends lie on their surfaces now.
+    const int offX = static_cast<int>(sx0 - dx), offY = static_cast<int>(sy0 - dy);
     Surface& out = dstDc->surface();
     const FastBlit fast = findFastBlit(setup, out, source);
     std::vector<std::uint32_t> values;
     for (const RECT& r : target.rects()) {
-        const int dx = sx - d.left, dy = sy - d.top;
         if (fast) {
-            fast(setup, out, r, source, r.left + dx, r.top + dy);
+            fast(setup, out, r, source, r.left + offX, r.top + offY);
             continue;
         }
         values.resize(static_cast<std::size_t>(r.right - r.left));
         for (int row = r.top; row < r.bottom; ++row) {
-            const std::uint8_t* line = source.row(row + dy);
+            const std::uint8_t* line = source.row(row + offY);
             for (int col = r.left; col < r.right; ++col) {
                 values[col - r.left] =
-                    (*setup.map)(Surface::readPixel(line, col + dx, source.bpp()));
+                    (*setup.map)(Surface::readPixel(line, col + offX, source.bpp()));
             }
             applyRun(out, row, r.left, r.right, code, values.data(),
                      ropUsesPattern(code) ? &setup.pattern : nullptr);

@@ -379,8 +379,14 @@ FastBlit findFastBlit(const BlitSetup& setup, const Surface& dst, const Surface&
 }
 
 bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src,
-                 const std::vector<int>& sampleX, const std::vector<int>& sampleY, int x0, int y0,
-                 bool mirrorX, bool mirrorY) {
+                 const AxisMap& cols, const AxisMap& rows, long long x0, long long y0, bool mirrorX,
+                 bool mirrorY) {
+    const auto sampleX = [&](int x) {
+        return cols.sample[cols.at(mirrorX ? x0 - x : x - x0)];
+    };
+    const auto sampleY = [&](int y) {
+        return rows.sample[rows.at(mirrorY ? y0 - y : y - y0)];
+    };
     if (!enabled || setup.code != 0xCC || !setup.map || !setup.map->identity() ||
         dst.bpp() != src.bpp() || dst.bpp() < 8) {
         return false;
@@ -390,14 +396,14 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
     std::vector<std::size_t> offsets(static_cast<std::size_t>(w));
     for (int i = 0; i < w; ++i) {
         const int x = r.left + i;
-        const int sx = sampleX[static_cast<std::size_t>(mirrorX ? x0 - x : x - x0)];
+        const int sx = sampleX(x);
         if (sx < 0 || sx >= src.width()) {
             return false;
         }
         offsets[static_cast<std::size_t>(i)] = static_cast<std::size_t>(sx) * bytes;
     }
     for (int y = r.top; y < r.bottom; ++y) {
-        const int sy = sampleY[static_cast<std::size_t>(mirrorY ? y0 - y : y - y0)];
+        const int sy = sampleY(y);
         if (sy < 0 || sy >= src.height()) {
             return false;
         }
@@ -413,7 +419,7 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
     int previous = -1;
     const std::uint8_t* previousRow = nullptr;
     for (int y = r.top; y < r.bottom; ++y) {
-        const int sy = sampleY[static_cast<std::size_t>(mirrorY ? y0 - y : y - y0)];
+        const int sy = sampleY(y);
         std::uint8_t* out = dst.row(y) + static_cast<std::size_t>(r.left) * bytes;
         if (sy == previous) {
             std::memcpy(out, previousRow, static_cast<std::size_t>(w) * bytes);

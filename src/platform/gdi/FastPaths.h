@@ -3,6 +3,7 @@
 // general path (applyRun) is the reference every one of them is tested against.
 
 #include "platform/gdi/Blit.h"
+#include "platform/gdi/Stretch.h"
 
 namespace platform::gdi {
 
@@ -16,8 +17,8 @@ FastBlit findFastBlit(const BlitSetup& setup, const Surface& dst, const Surface&
 // Stretching by sampling (no span merging) of equal formats: one column table, rows that repeat
 // copied. False when it does not apply and the general path must run.
 bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src,
-                 const std::vector<int>& sampleX, const std::vector<int>& sampleY, int x0, int y0,
-                 bool mirrorX, bool mirrorY);
+                 const AxisMap& cols, const AxisMap& rows, long long x0, long long y0, bool mirrorX,
+                 bool mirrorY);
 
 // Tests turn the fast paths off to compare them with the general path.
 void enableFastPaths(bool on);

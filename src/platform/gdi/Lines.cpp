@@ -55,21 +55,20 @@ void PenDrawer::plot(int x, int y, std::uint32_t value) {
     applyRun(dc_.surface(), y, x, x + 1, code_, nullptr, &p);
 }
 
-void PenDrawer::styled(int x, int y) {
+void PenDrawer::styled(int x, int y, long long step) {
     if (dashes_.empty()) {
         plot(x, y, value_);
         return;
     }
-    int period = 0;
+    long long period = 0;
     for (int d : dashes_) {
         period += d;
     }
-    int at = styleStep_ % period;
+    long long at = step % period;
     std::size_t i = 0;
     while (at >= dashes_[i]) {
         at -= dashes_[i++];
     }
-    ++styleStep_;
     if (i % 2 == 0) {
         plot(x, y, value_);
     } else if (opaqueGaps_) {
@@ -77,41 +76,10 @@ void PenDrawer::styled(int x, int y) {
     }
 }
 
-std::vector<POINT> linePixels(POINT a, POINT b) {
-    std::vector<POINT> out;
-    const int dx = b.x - a.x, dy = b.y - a.y;
-    const int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps == 0) {
-        return out;
-    }
-    // Pixels are chosen from the end with the smaller major coordinate so that a line and its
-    // reverse cover the same pixels.
-    const bool xMajor = std::abs(dx) >= std::abs(dy);
-    const bool reversed = xMajor ? dx < 0 : dy < 0;
-    const POINT from = reversed ? b : a;
-    const int mx = reversed ? -dx : dx, my = reversed ? -dy : dy;
-    std::vector<POINT> all(static_cast<std::size_t>(steps) + 1);
-    for (int k = 0; k <= steps; ++k) {
-        const int major = k;
-        const int num = k * (xMajor ? my : mx);
-        // Round half down along the minor axis.
-        const int den = steps;
-        const int minor =
-            num >= 0 ? (2 * num + den - 1) / (2 * den) : -((-2 * num + den) / (2 * den));
-        all[k] =
-            xMajor ? POINT{from.x + major, from.y + minor} : POINT{from.x + minor, from.y + major};
-    }
-    if (reversed) {
-        std::reverse(all.begin(), all.end());
-    }
-    all.pop_back();
-    return all;
-}
-
 void PenDrawer::segment(POINT a, POINT b) {
-    for (const POINT& p : linePixels(a, b)) {
-        styled(p.x, p.y);
-    }
+    const RECT box = area_.box();
+    styleStep_ +=
+        walkLine(a, b, box, [&](POINT p, long long t) { styled(p.x, p.y, styleStep_ + t); });
 }
 
 void PenDrawer::polyline(const std::vector<POINT>& points, bool closed) {
@@ -161,7 +129,9 @@ Region PenDrawer::widePath(const std::vector<POINT>& points, bool) const {
             top = std::min(top, q.y);
             bottom = std::max(bottom, q.y);
         }
-        for (int y = top; y < bottom; ++y) {
+        const RECT visible = area_.box();
+        for (int y = std::max<int>(top, visible.top - 1);
+             y < std::min<int>(bottom, visible.bottom + 1); ++y) {
             double lo = 1e300, hi = -1e300;
             for (int e = 0; e < 4; ++e) {
                 POINT p = quad[e], q = quad[(e + 1) % 4];
@@ -185,8 +155,11 @@ Region PenDrawer::widePath(const std::vector<POINT>& points, bool) const {
     Region path = Region::fromRects(rows);
     for (const POINT& p : points) {
         const RECT box{p.x - near, p.y - near, p.x - near + width_, p.y - near + width_};
-        path =
-            Region::combine(path, Region::combine(Region::ellipse(box), Region(), RGN_OR), RGN_OR);
+        path = Region::combine(
+            path,
+            Region::combine(Region::ellipse(box, area_.box().top - 1, area_.box().bottom + 1),
+                            Region(), RGN_OR),
+            RGN_OR);
     }
     return path;
 }
@@ -195,13 +168,24 @@ Region PenDrawer::widePath(const std::vector<POINT>& points, bool) const {
 
 using namespace platform::gdi;
 
+namespace {
+
+// Points are kept within reach of int arithmetic; ones that far out are off every surface.
+POINT devicePoint(POINT origin, long long x, long long y) {
+    const RECT r = clampedRect(x + origin.x, y + origin.y, 0, 0);
+    return POINT{r.left, r.top};
+}
+
+} // namespace
+
 HPEN CreatePen(int style, int width, COLORREF colour) {
     if (style < PS_SOLID || style > PS_INSIDEFRAME) {
         return nullptr;
     }
     auto pen = std::make_shared<PenObject>();
     pen->style = style;
-    pen->width = width < 1 ? 1 : width;
+    // Wider than any surface draws the same; the limit keeps path arithmetic in range.
+    pen->width = std::clamp(width, 1, 1 << 20);
     pen->colour = colour;
     return enter<HPEN>(pen);
 }
@@ -214,7 +198,7 @@ BOOL LineTo(HDC dc, int x, int y) {
     const POINT org = context->state.viewportOrigin;
     const POINT from = context->state.position;
     PenDrawer pen(*context);
-    pen.polyline({POINT{from.x + org.x, from.y + org.y}, POINT{x + org.x, y + org.y}}, false);
+    pen.polyline({devicePoint(org, from.x, from.y), devicePoint(org, x, y)}, false);
     context->state.position = POINT{x, y};
     return TRUE;
 }
@@ -227,8 +211,7 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
     const POINT org = context->state.viewportOrigin;
     std::vector<POINT> device(points, points + count);
     for (POINT& p : device) {
-        p.x += org.x;
-        p.y += org.y;
+        p = devicePoint(org, p.x, p.y);
     }
     PenDrawer(*context).polyline(device, false);
     return TRUE;

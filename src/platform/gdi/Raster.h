@@ -18,6 +18,10 @@ void fillArea(DeviceContext& dc, const Region& area, std::uint8_t code, const Pa
 // A rectangle given with right < left covers right + 1 .. left, as a mirrored extent does.
 RECT normalised(RECT r);
 
+// A rectangle from wide coordinates, each clamped far outside any surface so that later
+// arithmetic cannot overflow.
+RECT clampedRect(long long left, long long top, long long right, long long bottom);
+
 // A rectangle in logical coordinates, moved to device coordinates.
 RECT toDevice(const DcState& state, RECT r);
 

@@ -142,7 +142,7 @@ Region Region::fromRects(const std::vector<RECT>& rects) {
     return all;
 }
 
-Region Region::ellipse(const RECT& box) {
+Region Region::ellipse(const RECT& box, int clipTop, int clipBottom) {
     Region out;
     const int l = std::min(box.left, box.right), r = std::max(box.left, box.right);
     const int t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
@@ -151,9 +151,10 @@ Region Region::ellipse(const RECT& box) {
     }
     // Pixel centres inside the ellipse through the box's outer pixels, its half-axes a tenth of
     // a pixel short of half the box; every row keeps at least its middle pixels.
-    const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0;
-    const double ax = (r - l) / 2.0 - 0.1, ay = (b - t) / 2.0 - 0.1;
-    for (int y = t; y < b; ++y) {
+    const double cx = (l + (r - 1.0)) / 2, cy = (t + (b - 1.0)) / 2;
+    const double ax = (r - static_cast<double>(l)) / 2 - 0.1;
+    const double ay = (b - static_cast<double>(t)) / 2 - 0.1;
+    for (int y = std::max(t, clipTop); y < std::min(b, clipBottom); ++y) {
         const double dy = (y - cy) / ay;
         const double half = dy * dy < 1 ? ax * std::sqrt(1 - dy * dy) : 0;
         const int x0 = std::min(static_cast<int>(std::ceil(cx - half - 1e-9)),
@@ -214,6 +215,10 @@ Region Region::intersect(const RECT& clip) const {
 
 Region Region::eroded(int w, int h) const {
     Region inner = *this;
+    // Reaching past the region's own size changes nothing more.
+    const RECT b = box();
+    w = static_cast<int>(std::min<long long>(w, static_cast<long long>(b.right) - b.left + 1));
+    h = static_cast<int>(std::min<long long>(h, static_cast<long long>(b.bottom) - b.top + 1));
     for (int k = 1; k <= std::max(w, h); ++k) {
         for (const POINT step : {POINT{k, 0}, POINT{-k, 0}, POINT{0, k}, POINT{0, -k}}) {
             if (std::abs(step.x) > w || std::abs(step.y) > h) {

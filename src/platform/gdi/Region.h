@@ -4,6 +4,7 @@
 
 #include "platform/gdi/Gdi.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::gdi {
@@ -31,7 +32,8 @@ public:
     static Region fromRects(const std::vector<RECT>& rects);
     // One rectangle per row of the ellipse inscribed in the box, rows kept apart as GDI keeps
     // them for elliptic regions.
-    static Region ellipse(const RECT& box);
+    // Only rows between clipTop and clipBottom are built.
+    static Region ellipse(const RECT& box, int clipTop = INT32_MIN, int clipBottom = INT32_MAX);
 
 private:
     std::vector<RECT> rects_;

@@ -22,8 +22,11 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
     // Like the other region shapes, the right and bottom edges are outside.
+    // Rows beyond any surface's reach are left out.
+    constexpr int reach = 1 << 21;
     return newRegion(Region::ellipse(RECT{std::min(left, right), std::min(top, bottom),
-                                          std::max(left, right) - 1, std::max(top, bottom) - 1}));
+                                          std::max(left, right) - 1, std::max(top, bottom) - 1},
+                                     -reach, reach));
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {

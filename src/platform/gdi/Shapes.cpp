@@ -69,7 +69,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
         const int inset = pen.width() / 2;
         b = ShapeBox{b.left + inset, b.top + inset, b.right - inset, b.bottom - inset};
     }
-    if (b.right - b.left < 1 || b.bottom - b.top < 1) {
+    if (b.right <= b.left || b.bottom <= b.top) {
         return TRUE;
     }
     fillArea(*context, Region(RECT{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}), code, brush);
@@ -89,9 +89,14 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     const std::uint8_t code = rop3FromRop2(context->state.rop2);
     const Pattern brush =
         realiseBrush(context->state, context->state.brush.get(), context->surface());
+    // Rows far outside the surface are not built; the outline needs a pen's width beyond it.
+    const RECT visible = context->drawable().box();
+    const int reach = pen.width() + 1;
     // Combining with nothing merges the rows into bands.
     const Region shape =
-        Region::combine(Region::ellipse(RECT{b.left, b.top, b.right, b.bottom}), Region(), RGN_OR);
+        Region::combine(Region::ellipse(RECT{b.left, b.top, b.right, b.bottom}, visible.top - reach,
+                                        visible.bottom + reach),
+                        Region(), RGN_OR);
     if (pen.style() == PS_NULL) {
         fillArea(*context, shape, code, brush);
         return TRUE;

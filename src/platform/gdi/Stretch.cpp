@@ -24,67 +24,110 @@ long long sampleAt(long long i, long long sw, long long dw, bool vertical) {
     return dw == 1 ? sw - 2 : ((2 * i + 2) * sw - dw) / (2 * dw);
 }
 
+// Coordinates stay in int range: far-away ones are clipped long before.
+int clampToInt(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN / 2, INT32_MAX / 2));
+}
+
 } // namespace
 
-AxisMap mapAxis(int srcStart, int srcExtent, int dstExtent, bool vertical) {
+AxisMap mapAxis(long long srcStart, long long srcExtent, long long dstExtent, bool vertical,
+                long long first, long long last) {
     AxisMap m;
     const long long sw = std::llabs(srcExtent), dw = std::llabs(dstExtent);
-    const int step = srcExtent < 0 ? -1 : 1;
-    m.sample.resize(static_cast<std::size_t>(dw));
-    m.span.resize(static_cast<std::size_t>(dw));
-    for (long long i = 0; i < dw; ++i) {
+    const long long step = srcExtent < 0 ? -1 : 1;
+    m.first = first;
+    m.sample.resize(static_cast<std::size_t>(last - first));
+    m.span.resize(static_cast<std::size_t>(last - first));
+    // Spans split the source at the rounded multiples of sw / dw.
+    const auto edge = [&](long long k) {
+        return k == dw ? sw : (2 * k * sw + dw) / (2 * dw);
+    };
+    for (long long i = first; i < last; ++i) {
         const long long j = sampleAt(i, sw, dw, vertical);
-        m.sample[i] = srcStart + step * static_cast<int>(j);
-        if (sw <= dw) {
-            m.span[i] = {static_cast<int>(j), static_cast<int>(j) + 1};
-        } else {
-            // Spans split the source at the rounded multiples of sw / dw.
-            const auto edge = [&](long long k) {
-                return static_cast<int>(k == dw ? sw : (2 * k * sw + dw) / (2 * dw));
-            };
-            m.span[i] = {i == 0 ? 0 : edge(i), edge(i + 1)};
-        }
+        m.sample[m.at(i)] = clampToInt(srcStart + step * j);
+        m.span[m.at(i)] =
+            sw <= dw ? std::pair{j, j + 1} : std::pair{i == 0 ? 0 : edge(i), edge(i + 1)};
     }
     return m;
 }
 
 namespace {
 
-using Taps = std::vector<std::vector<std::pair<int, double>>>;
+struct Taps {
+    long long first = 0;
+    std::vector<std::vector<std::pair<int, double>>> weights;
+    const std::vector<std::pair<int, double>>& at(long long walk) const {
+        return weights[static_cast<std::size_t>(walk - first)];
+    }
+};
 
 // HALFTONE weights along one axis: bilinear where the axis grows, area averages where it shrinks.
-Taps halftoneTaps(int srcStart, int srcExtent, int dstExtent) {
-    const int sw = std::abs(srcExtent), dw = std::abs(dstExtent);
-    const int step = srcExtent < 0 ? -1 : 1;
-    Taps taps(static_cast<std::size_t>(dw));
-    for (int i = 0; i < dw; ++i) {
-        auto& t = taps[static_cast<std::size_t>(i)];
+Taps halftoneTaps(long long srcStart, long long srcExtent, long long dstExtent, long long first,
+                  long long last, int srcLimit) {
+    const long long sw = std::llabs(srcExtent), dw = std::llabs(dstExtent);
+    const long long step = srcExtent < 0 ? -1 : 1;
+    Taps taps;
+    taps.first = first;
+    taps.weights.resize(static_cast<std::size_t>(last - first));
+    const auto at = [&](long long j) {
+        return clampToInt(srcStart + step * j);
+    };
+    for (long long i = first; i < last; ++i) {
+        auto& t = taps.weights[static_cast<std::size_t>(i - first)];
         if (sw <= dw) {
-            const double pos = static_cast<double>(i) * sw / dw;
-            const int j0 = static_cast<int>(std::floor(pos));
-            const double f = pos - j0;
-            const int a = std::clamp(j0, 0, sw - 1), b = std::clamp(j0 + 1, 0, sw - 1);
-            t.emplace_back(srcStart + step * a, 1 - f);
-            t.emplace_back(srcStart + step * b, f);
+            const double pos =
+                static_cast<double>(i) * static_cast<double>(sw) / static_cast<double>(dw);
+            const long long j0 = static_cast<long long>(std::floor(pos));
+            const double f = pos - static_cast<double>(j0);
+            t.emplace_back(at(std::clamp(j0, 0ll, sw - 1)), 1 - f);
+            t.emplace_back(at(std::clamp(j0 + 1, 0ll, sw - 1)), f);
             continue;
         }
         const double from = static_cast<double>(i) * sw / dw,
                      to = static_cast<double>(i + 1) * sw / dw;
-        for (int j = static_cast<int>(from); j < to; ++j) {
-            const double cover = std::min<double>(j + 1, to) - std::max<double>(j, from);
+        // Only the part of the span inside the source is read.
+        const long long lo = static_cast<long long>(from),
+                        hi = static_cast<long long>(std::ceil(to));
+        const long long inLo = step > 0 ? -srcStart : srcStart - srcLimit + 1;
+        const long long inHi = step > 0 ? srcLimit - srcStart : srcStart + 1;
+        for (long long j = std::max(lo, inLo); j < std::min(hi, inHi); ++j) {
+            const double cover = std::min<double>(static_cast<double>(j + 1), to) -
+                                 std::max<double>(static_cast<double>(j), from);
             if (cover > 0) {
-                t.emplace_back(srcStart + step * j, cover);
+                t.emplace_back(at(j), cover);
             }
         }
     }
     return taps;
 }
 
-void halftone(const BlitSetup& setup, const Region& target, int x, int y, int width, int height,
-              int sx, int sy, int sw, int sh) {
+// Walk indices [first, last) of the destination pixels lo .. hi - 1 for a stretch from `origin`.
+std::pair<long long, long long> walkRange(long long origin, long long extent, long long lo,
+                                          long long hi) {
+    return extent > 0 ? std::pair{lo - origin, hi - origin}
+                      : std::pair{origin - hi + 1, origin - lo + 1};
+}
+
+struct Stretch {
+    const BlitSetup& setup;
+    long long x, y, width, height, sx, sy, sw, sh;
+    const Region& target;
+
+    long long walkX(int px) const { return width > 0 ? px - x : x - px; }
+    long long walkY(int py) const { return height > 0 ? py - y : y - py; }
+    void halftone() const;
+    void sampled() const;
+};
+
+void Stretch::halftone() const {
     const Surface& source = *setup.srcSurface;
     Surface& out = setup.dst->surface();
-    const Taps cols = halftoneTaps(sx, sw, width), rows = halftoneTaps(sy, sh, height);
+    const RECT box = target.box();
+    const auto [c0, c1] = walkRange(x, width, box.left, box.right);
+    const auto [r0, r1] = walkRange(y, height, box.top, box.bottom);
+    const Taps cols = halftoneTaps(sx, sw, width, c0, c1, source.width());
+    const Taps rows = halftoneTaps(sy, sh, height, r0, r1, source.height());
     Rgb mono[2];
     if (source.monoDdb()) {
         mono[0] = resolveColour(setup.dst->state, setup.dst->state.textColour);
@@ -95,9 +138,9 @@ void halftone(const BlitSetup& setup, const Region& target, int x, int y, int wi
     for (const RECT& r : target.rects()) {
         values.resize(static_cast<std::size_t>(r.right - r.left));
         for (int py = r.top; py < r.bottom; ++py) {
-            const auto& rowTaps = rows[static_cast<std::size_t>(height > 0 ? py - y : y - py)];
+            const auto& rowTaps = rows.at(walkY(py));
             for (int px = r.left; px < r.right; ++px) {
-                const auto& colTaps = cols[static_cast<std::size_t>(width > 0 ? px - x : x - px)];
+                const auto& colTaps = cols.at(walkX(px));
                 double sum[3] = {0, 0, 0}, weight = 0;
                 for (const auto& [qy, wy] : rowTaps) {
                     for (const auto& [qx, wx] : colTaps) {
@@ -127,6 +170,74 @@ void halftone(const BlitSetup& setup, const Region& target, int x, int y, int wi
     }
 }
 
+void Stretch::sampled() const {
+    const Surface& source = *setup.srcSurface;
+    Surface& out = setup.dst->surface();
+    const RECT box = target.box();
+    const auto [c0, c1] = walkRange(x, width, box.left, box.right);
+    const auto [r0, r1] = walkRange(y, height, box.top, box.bottom);
+    const AxisMap cols = mapAxis(sx, sw, width, false, c0, c1);
+    const AxisMap rows = mapAxis(sy, sh, height, true, r0, r1);
+    const int mode = setup.dst->state.stretchMode;
+    const bool merges = (mode == BLACKONWHITE || mode == WHITEONBLACK) &&
+                        (std::llabs(sw) > std::llabs(width) || std::llabs(sh) > std::llabs(height));
+    // The walk indices of a span that lie inside the source.
+    const auto inside = [](std::pair<long long, long long> span, long long start, long long extent,
+                           int limit) {
+        const long long lo = extent > 0 ? -start : start - limit + 1;
+        const long long hi = extent > 0 ? limit - start : start + 1;
+        return std::pair{std::max(span.first, lo), std::min(span.second, hi)};
+    };
+    // The source value that lands on walk step (i, j), spans merged in the AND / OR modes.
+    const auto read = [&](long long i, long long j, bool& ok) -> std::uint32_t {
+        if (!merges) {
+            const int px = cols.sample[cols.at(i)], py = rows.sample[rows.at(j)];
+            ok = px >= 0 && py >= 0 && px < source.width() && py < source.height();
+            return ok ? source.get(px, py) : 0;
+        }
+        std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFFFFu : 0;
+        const auto [b0, b1] = inside(rows.span[rows.at(j)], sy, sh, source.height());
+        const auto [a0, a1] = inside(cols.span[cols.at(i)], sx, sw, source.width());
+        ok = b0 < b1 && a0 < a1;
+        for (long long b = b0; b < b1; ++b) {
+            for (long long a = a0; a < a1; ++a) {
+                const std::uint32_t v = source.get(static_cast<int>(sw > 0 ? sx + a : sx - a),
+                                                   static_cast<int>(sh > 0 ? sy + b : sy - b));
+                acc = mode == BLACKONWHITE ? acc & v : acc | v;
+            }
+        }
+        return acc & source.valueMask();
+    };
+    const Pattern* pattern = ropUsesPattern(setup.code) ? &setup.pattern : nullptr;
+    std::vector<std::uint32_t> values;
+    for (const RECT& r : target.rects()) {
+        if (!merges &&
+            fastStretch(setup, out, r, source, cols, rows, x, y, width < 0, height < 0)) {
+            continue;
+        }
+        values.resize(static_cast<std::size_t>(r.right - r.left));
+        for (int py = r.top; py < r.bottom; ++py) {
+            const long long j = walkY(py);
+            int runStart = r.left;
+            for (int px = r.left; px <= r.right; ++px) {
+                bool ok = false;
+                std::uint32_t v = 0;
+                if (px < r.right) {
+                    v = read(walkX(px), j, ok);
+                }
+                if (ok) {
+                    values[static_cast<std::size_t>(px - runStart)] = (*setup.map)(v);
+                    continue;
+                }
+                if (px > runStart) {
+                    applyRun(out, py, runStart, px, setup.code, values.data(), pattern);
+                }
+                runStart = px + 1;
+            }
+        }
+    }
+}
+
 } // namespace
 
 } // namespace platform::gdi
@@ -151,78 +262,23 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     if (ropUsesPattern(code) && setup.pattern.null) {
         return TRUE;
     }
-    const POINT dOrg = dstDc->state.viewportOrigin;
-    const POINT sOrg = srcDc->state.viewportOrigin;
-    x += dOrg.x;
-    y += dOrg.y;
-    const AxisMap cols = mapAxis(sx + sOrg.x, sw, width, false);
-    const AxisMap rows = mapAxis(sy + sOrg.y, sh, height, true);
-    const int mode = dstDc->state.stretchMode;
-    const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
-    const Surface& source = *setup.srcSurface;
-    Surface& out = dstDc->surface();
-    const RECT area{width > 0 ? x : x + width + 1, height > 0 ? y : y + height + 1,
-                    width > 0 ? x + width : x + 1, height > 0 ? y + height : y + 1};
+    const long long dx = static_cast<long long>(x) + dstDc->state.viewportOrigin.x;
+    const long long dy = static_cast<long long>(y) + dstDc->state.viewportOrigin.y;
+    const long long sx0 = static_cast<long long>(sx) + srcDc->state.viewportOrigin.x;
+    const long long sy0 = static_cast<long long>(sy) + srcDc->state.viewportOrigin.y;
+    // A negative extent covers origin + extent + 1 .. origin.
+    const RECT area =
+        clampedRect(width > 0 ? dx : dx + width + 1, height > 0 ? dy : dy + height + 1,
+                    width > 0 ? dx + width : dx + 1, height > 0 ? dy + height : dy + 1);
     const Region target = dstDc->drawable().intersect(area);
-    const int sxStep = sw < 0 ? -1 : 1, syStep = sh < 0 ? -1 : 1;
-    const int sx0 = sx + sOrg.x, sy0 = sy + sOrg.y;
-    auto inSource = [&](int px, int py) {
-        return px >= 0 && py >= 0 && px < source.width() && py < source.height();
-    };
-    // Reads the source value that lands on walk step (i, j), combining spans when asked to.
-    auto read = [&](std::size_t i, std::size_t j, bool& ok) -> std::uint32_t {
-        if (!combine) {
-            ok = inSource(cols.sample[i], rows.sample[j]);
-            return ok ? source.get(cols.sample[i], rows.sample[j]) : 0;
-        }
-        std::uint32_t acc = mode == BLACKONWHITE ? 0xFFFFFFFFu : 0;
-        ok = false;
-        for (int b = rows.span[j].first; b < rows.span[j].second; ++b) {
-            for (int a = cols.span[i].first; a < cols.span[i].second; ++a) {
-                const int px = sx0 + sxStep * a, py = sy0 + syStep * b;
-                if (!inSource(px, py)) {
-                    continue;
-                }
-                ok = true;
-                const std::uint32_t v = source.get(px, py);
-                acc = mode == BLACKONWHITE ? acc & v : acc | v;
-            }
-        }
-        return acc & source.valueMask();
-    };
-    std::vector<std::uint32_t> values;
-    const Pattern* pattern = ropUsesPattern(code) ? &setup.pattern : nullptr;
-    if (mode == HALFTONE) {
-        halftone(setup, target, x, y, width, height, sx0, sy0, sw, sh);
+    if (target.empty()) {
         return TRUE;
     }
-    const bool merges =
-        combine && (std::abs(sw) > std::abs(width) || std::abs(sh) > std::abs(height));
-    for (const RECT& r : target.rects()) {
-        if (!merges && fastStretch(setup, out, r, source, cols.sample, rows.sample, x, y, width < 0,
-                                   height < 0)) {
-            continue;
-        }
-        values.resize(static_cast<std::size_t>(r.right - r.left));
-        for (int py = r.top; py < r.bottom; ++py) {
-            const auto j = static_cast<std::size_t>(height > 0 ? py - y : y - py);
-            int runStart = r.left;
-            for (int px = r.left; px <= r.right; ++px) {
-                bool ok = false;
-                std::uint32_t v = 0;
-                if (px < r.right) {
-                    v = read(static_cast<std::size_t>(width > 0 ? px - x : x - px), j, ok);
-                }
-                if (ok) {
-                    values[px - runStart] = (*setup.map)(v);
-                    continue;
-                }
-                if (px > runStart) {
-                    applyRun(out, py, runStart, px, code, values.data(), pattern);
-                }
-                runStart = px + 1;
-            }
-        }
+    const Stretch stretch{setup, dx, dy, width, height, sx0, sy0, sw, sh, target};
+    if (dstDc->state.stretchMode == HALFTONE) {
+        stretch.halftone();
+    } else {
+        stretch.sampled();
     }
     return TRUE;
 }
