@@ -209,6 +209,7 @@ TEST_F(RecordFile, Version0TakesInfoAsStoredAndKeepsTheSpareFields) {
 }
 
 TEST_F(RecordFile, Version1UserColourWithNames) {
+    testing_support::ScopedEnv codePage("FABRISK_ACP", "1252");
     TColorData colour;
     colour.SetUserColor(0, 0x0102, 3, 10, 20, 30, u"f.pal", u"Red\u00e9", nullptr, nullptr);
     Image expected;
@@ -228,6 +229,21 @@ TEST_F(RecordFile, Version1UserColourWithNames) {
     EXPECT_EQ(back.ColorName, u"Red\u00e9");
     EXPECT_EQ(back.Page, 0x0102);
     EXPECT_EQ(back.GetColorRef(), RGB(10, 20, 30));
+}
+
+// Legacy names are ANSI text in the system's code page, on Korean systems two bytes a syllable.
+TEST_F(RecordFile, Version1NamesFollowTheAnsiCodePage) {
+    testing_support::ScopedEnv codePage("FABRISK_ACP", "949");
+    TColorData colour;
+    colour.SetUserColor(0, 0, 0, 0, 0, 0, nullptr, u"\ud55c\uad6d", nullptr, nullptr);
+    Image expected;
+    expected.u16(0x10).u16(0).u8(0).u32(0).u16(0).u16(4).text("\xC7\xD1\xB1\xB9");
+    const Bytes bytes = image(colour, 1);
+    EXPECT_EQ(bytes, expected.bytes);
+    TColorData back;
+    ASSERT_TRUE(back.ReadFromFile(open(bytes), 1));
+    EXPECT_EQ(back.ColorName, u"\ud55c\uad6d");
+    EXPECT_FALSE(back.FileName);
 }
 
 TEST_F(RecordFile, Version1LegacyBitsAndEmptyNames) {
