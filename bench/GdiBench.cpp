@@ -1,4 +1,4 @@
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Dib.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,22 +17,13 @@ struct Tile {
     std::size_t bytes = 0;
 
     Tile(int width, int height, int bpp) {
-        std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-        BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = width;
-        h.biHeight = -height;
-        h.biPlanes = 1;
-        h.biBitCount = static_cast<WORD>(bpp);
-        std::memcpy(info.data(), &h, sizeof h);
-        auto* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof h);
+        std::vector<RGBQUAD> table(256);
         for (int i = 0; i < 256; ++i) {
             table[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i),
                                static_cast<BYTE>(i * 7), 0};
         }
         void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
-                                  DIB_RGB_COLORS, &p, nullptr, 0);
+        bitmap = platform::gdi::createDib(width, height, bpp, true, table, &p);
         bits = static_cast<std::uint8_t*>(p);
         bytes = static_cast<std::size_t>(((width * bpp + 31) / 32) * 4) *
                 static_cast<std::size_t>(height);
@@ -89,8 +80,7 @@ constexpr int tileSide = 480;
 void blitEqual(benchmark::State& state, DWORD rop) {
     const int bpp = static_cast<int>(state.range(0));
     Tile src(tileSide, tileSide, bpp), dst(tileSide, tileSide, bpp);
-    measure(state, dst.bytes,
-            [&] { BitBlt(dst.dc, 0, 0, tileSide, tileSide, src.dc, 0, 0, rop); });
+    measure(state, dst.bytes, [&] { BitBlt(dst.dc, 0, 0, tileSide, tileSide, src.dc, 0, 0, rop); });
 }
 
 void BM_SrcCopy(benchmark::State& s) {

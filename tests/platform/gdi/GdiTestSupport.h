@@ -1,7 +1,7 @@
 #pragma once
 // DIB sections for the raster engine's tests, selected into their own memory contexts.
 
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Dib.h"
 
 #include <cstdint>
 #include <cstring>
@@ -17,14 +17,6 @@ struct Dib {
 
     Dib(int width, int height, int bpp, bool topDown = true,
         const std::vector<RGBQUAD>& table = {}) {
-        std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-        BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = width;
-        h.biHeight = topDown ? -height : height;
-        h.biPlanes = 1;
-        h.biBitCount = static_cast<WORD>(bpp);
-        std::memcpy(info.data(), &h, sizeof h);
         std::vector<RGBQUAD> colours = table;
         if (bpp <= 8 && colours.empty()) {
             const int n = 1 << bpp;
@@ -33,12 +25,8 @@ struct Dib {
                 colours.push_back(RGBQUAD{v, v, v, 0});
             }
         }
-        if (!colours.empty()) {
-            std::memcpy(info.data() + sizeof h, colours.data(), colours.size() * sizeof(RGBQUAD));
-        }
         void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
-                                  DIB_RGB_COLORS, &p, nullptr, 0);
+        bitmap = platform::gdi::createDib(width, height, bpp, topDown, colours, &p);
         bits = static_cast<std::uint8_t*>(p);
         bytes = static_cast<std::size_t>(((width * bpp + 31) / 32) * 4) *
                 static_cast<std::size_t>(height);

@@ -1,0 +1,26 @@
+#include "platform/gdi/Dib.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::gdi {
+
+HBITMAP createDib(int width, int height, int bpp, bool topDown, const std::vector<RGBQUAD>& table,
+                  void** bits) {
+    std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = topDown ? -height : height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bpp);
+    std::memcpy(info.data(), &h, sizeof h);
+    if (!table.empty()) {
+        std::memcpy(info.data() + sizeof h, table.data(),
+                    std::min<std::size_t>(table.size(), 256) * sizeof(RGBQUAD));
+    }
+    return CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                            DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+} // namespace platform::gdi
