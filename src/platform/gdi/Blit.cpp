@@ -81,6 +81,19 @@ BlitSetup::BlitSetup(std::shared_ptr<DeviceContext> dstDc, std::shared_ptr<Devic
     }
 }
 
+bool BlitSetup::nothingToDraw() const {
+    return ropUsesPattern(code) && pattern.null;
+}
+
+std::unique_ptr<BlitSetup> openBlit(HDC dst, HDC src, std::uint8_t code) {
+    auto dstDc = find<DeviceContext>(dst);
+    auto srcDc = find<DeviceContext>(src);
+    if (!dstDc || !srcDc) {
+        return nullptr;
+    }
+    return std::make_unique<BlitSetup>(dstDc, srcDc, code);
+}
+
 } // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -111,19 +124,17 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     if (width < 0 || height < 0) {
         return StretchBlt(dst, x, y, width, height, src, sx, sy, width, height, rop);
     }
-    auto dstDc = find<DeviceContext>(dst);
-    auto srcDc = find<DeviceContext>(src);
-    if (!dstDc || !srcDc) {
+    const auto opened = openBlit(dst, src, code);
+    if (!opened) {
         return FALSE;
     }
-    BlitSetup setup(dstDc, srcDc, code);
-    if (ropUsesPattern(code) && setup.pattern.null) {
+    const BlitSetup& setup = *opened;
+    if (setup.nothingToDraw()) {
         return TRUE;
     }
-    const long long dx = static_cast<long long>(x) + dstDc->state.viewportOrigin.x;
-    const long long dy = static_cast<long long>(y) + dstDc->state.viewportOrigin.y;
-    const long long sx0 = static_cast<long long>(sx) + srcDc->state.viewportOrigin.x;
-    const long long sy0 = static_cast<long long>(sy) + srcDc->state.viewportOrigin.y;
+    const long long dx = setup.dstX(x), dy = setup.dstY(y);
+    const long long sx0 = setup.srcX(sx), sy0 = setup.srcY(sy);
+    DeviceContext* const dstDc = setup.dst.get();
     const Surface& source = *setup.srcSurface;
     // Only what the source holds is copied.
     const RECT fromSource = clampedRect(std::max(dx, dx - sx0), std::max(dy, dy - sy0),

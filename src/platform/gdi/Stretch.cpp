@@ -250,32 +250,29 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     if (!ropUsesSource(code)) {
         return PatBlt(dst, x, y, width, height, rop);
     }
-    auto dstDc = find<DeviceContext>(dst);
-    auto srcDc = find<DeviceContext>(src);
-    if (!dstDc || !srcDc) {
-        return FALSE;
-    }
     if (width == 0 || height == 0 || sw == 0 || sh == 0) {
         return FALSE;
     }
-    BlitSetup setup(dstDc, srcDc, code);
-    if (ropUsesPattern(code) && setup.pattern.null) {
+    const auto opened = openBlit(dst, src, code);
+    if (!opened) {
+        return FALSE;
+    }
+    const BlitSetup& setup = *opened;
+    if (setup.nothingToDraw()) {
         return TRUE;
     }
-    const long long dx = static_cast<long long>(x) + dstDc->state.viewportOrigin.x;
-    const long long dy = static_cast<long long>(y) + dstDc->state.viewportOrigin.y;
-    const long long sx0 = static_cast<long long>(sx) + srcDc->state.viewportOrigin.x;
-    const long long sy0 = static_cast<long long>(sy) + srcDc->state.viewportOrigin.y;
+    const long long dx = setup.dstX(x), dy = setup.dstY(y);
+    const long long sx0 = setup.srcX(sx), sy0 = setup.srcY(sy);
     // A negative extent covers origin + extent + 1 .. origin.
     const RECT area =
         clampedRect(width > 0 ? dx : dx + width + 1, height > 0 ? dy : dy + height + 1,
                     width > 0 ? dx + width : dx + 1, height > 0 ? dy + height : dy + 1);
-    const Region target = dstDc->drawable().intersect(area);
+    const Region target = setup.dst->drawable().intersect(area);
     if (target.empty()) {
         return TRUE;
     }
     const Stretch stretch{setup, dx, dy, width, height, sx0, sy0, sw, sh, target};
-    if (dstDc->state.stretchMode == HALFTONE) {
+    if (setup.dst->state.stretchMode == HALFTONE) {
         stretch.halftone();
     } else {
         stretch.sampled();
