@@ -32,13 +32,15 @@ int clampToInt(long long v) {
 } // namespace
 
 AxisMap mapAxis(long long srcStart, long long srcExtent, long long dstExtent, bool vertical,
-                long long first, long long last) {
+                long long first, long long last, bool spans) {
     AxisMap m;
     const long long sw = std::llabs(srcExtent), dw = std::llabs(dstExtent);
     const long long step = srcExtent < 0 ? -1 : 1;
     m.first = first;
     m.sample.resize(static_cast<std::size_t>(last - first));
-    m.span.resize(static_cast<std::size_t>(last - first));
+    if (spans) {
+        m.span.resize(static_cast<std::size_t>(last - first));
+    }
     // Spans split the source at the rounded multiples of sw / dw.
     const auto edge = [&](long long k) {
         return k == dw ? sw : (2 * k * sw + dw) / (2 * dw);
@@ -46,8 +48,10 @@ AxisMap mapAxis(long long srcStart, long long srcExtent, long long dstExtent, bo
     for (long long i = first; i < last; ++i) {
         const long long j = sampleAt(i, sw, dw, vertical);
         m.sample[m.at(i)] = clampToInt(srcStart + step * j);
-        m.span[m.at(i)] =
-            sw <= dw ? std::pair{j, j + 1} : std::pair{i == 0 ? 0 : edge(i), edge(i + 1)};
+        if (spans) {
+            m.span[m.at(i)] =
+                sw <= dw ? std::pair{j, j + 1} : std::pair{i == 0 ? 0 : edge(i), edge(i + 1)};
+        }
     }
     return m;
 }
@@ -176,11 +180,11 @@ void Stretch::sampled() const {
     const RECT box = target.box();
     const auto [c0, c1] = walkRange(x, width, box.left, box.right);
     const auto [r0, r1] = walkRange(y, height, box.top, box.bottom);
-    const AxisMap cols = mapAxis(sx, sw, width, false, c0, c1);
-    const AxisMap rows = mapAxis(sy, sh, height, true, r0, r1);
     const int mode = setup.dst->state.stretchMode;
     const bool merges = (mode == BLACKONWHITE || mode == WHITEONBLACK) &&
                         (std::llabs(sw) > std::llabs(width) || std::llabs(sh) > std::llabs(height));
+    const AxisMap cols = mapAxis(sx, sw, width, false, c0, c1, merges);
+    const AxisMap rows = mapAxis(sy, sh, height, true, r0, r1, merges);
     // The walk indices of a span that lie inside the source.
     const auto inside = [](std::pair<long long, long long> span, long long start, long long extent,
                            int limit) {

@@ -21,8 +21,9 @@ struct AxisMap {
 };
 
 // Steps [first, last) of a stretch from srcExtent pixels at srcStart (negative walks backwards)
-// onto dstExtent pixels. `vertical` chooses the rounding of shrinking rows.
+// onto dstExtent pixels. `vertical` chooses the rounding of shrinking rows; spans are only
+// worked out when asked for.
 AxisMap mapAxis(long long srcStart, long long srcExtent, long long dstExtent, bool vertical,
-                long long first, long long last);
+                long long first, long long last, bool spans);
 
 } // namespace platform::gdi
