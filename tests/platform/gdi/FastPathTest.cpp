@@ -67,6 +67,16 @@ TEST(FastPaths, MatchTheGeneralPath) {
         for (std::size_t i = 0; i < fast.bytes; ++i) {
             fast.bits[i] = general.bits[i] = rnd.byte();
         }
+        // Some rounds read a monochrome device bitmap, which takes the text and background
+        // colours, and some read the destination itself.
+        const int sourceKind = rnd.range(0, 7);
+        std::vector<std::uint8_t> ddbBits(static_cast<std::size_t>((sw + 15) / 16 * 2 * sh));
+        for (auto& b : ddbBits) {
+            b = rnd.byte();
+        }
+        HBITMAP ddb = CreateBitmap(sw, sh, 1, 1, ddbBits.data());
+        HDC ddbDc = CreateCompatibleDC(nullptr);
+        SelectObject(ddbDc, ddb);
         const COLORREF colour = RGB(rnd.byte(), rnd.byte(), rnd.byte());
         const int brushKind = rnd.range(0, 2);
         HBRUSH brush = brushKind == 0   ? CreateSolidBrush(colour)
@@ -90,9 +100,11 @@ TEST(FastPaths, MatchTheGeneralPath) {
             SetBrushOrgEx(dst.dc, x & 7, y & 3, nullptr);
             SetStretchBltMode(dst.dc, COLORONCOLOR);
             SetTextColor(dst.dc, colour);
-            return stretch ? StretchBlt(dst.dc, x, y, tw ? tw : 1, th ? th : 1, src.dc, sx, sy, w,
-                                        h, rop)
-                           : BitBlt(dst.dc, x, y, w, h, src.dc, sx, sy, rop);
+            SetBkColor(dst.dc, ~colour & 0xFFFFFF);
+            HDC from = sourceKind == 0 ? ddbDc : sourceKind == 1 ? dst.dc : src.dc;
+            return stretch
+                       ? StretchBlt(dst.dc, x, y, tw ? tw : 1, th ? th : 1, from, sx, sy, w, h, rop)
+                       : BitBlt(dst.dc, x, y, w, h, from, sx, sy, rop);
         };
         ASSERT_TRUE(run(fast));
         {
@@ -102,6 +114,8 @@ TEST(FastPaths, MatchTheGeneralPath) {
         SelectObject(fast.dc, GetStockObject(WHITE_BRUSH));
         SelectObject(general.dc, GetStockObject(WHITE_BRUSH));
         DeleteObject(brush);
+        DeleteDC(ddbDc);
+        DeleteObject(ddb);
         ASSERT_EQ(0, std::memcmp(fast.bits, general.bits, fast.bytes))
             << "round " << round << ": " << srcBpp << " -> " << dstBpp << " rop 0x" << std::hex
             << (rop >> 16) << std::dec << " at " << x << "," << y << " " << w << "x" << h
