@@ -356,6 +356,28 @@ void copyStrided3(std::uint8_t* out, const std::uint8_t* in, long long step, int
     }
 }
 
+// Pixels of three bytes from a column table; four-byte moves where the read stays in the row,
+// each overlapping byte rewritten by the next pixel.
+void copyGathered3(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
+                   const std::uint8_t* next, const std::size_t* offsets, int w,
+                   std::size_t rowBytes) {
+    int i = 0;
+    for (; i + 1 < w; ++i, out += 3) {
+        if (offsets[i] + 4 > rowBytes) {
+            break;
+        }
+        if ((i & 15) == 0) {
+            __builtin_prefetch(next + offsets[i]);
+        }
+        std::uint32_t v;
+        std::memcpy(&v, in + offsets[i], 4);
+        std::memcpy(out, &v, 4);
+    }
+    for (; i < w; ++i, out += 3) {
+        std::memcpy(out, in + offsets[i], 3);
+    }
+}
+
 } // namespace
 
 void enableFastPaths(bool on) {
@@ -441,9 +463,9 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             if (step) {
                 copyStrided3(out, in + offsets[0], step, w, in + src.stride());
             } else {
-                for (int i = 0; i < w; ++i) {
-                    std::memcpy(out + 3 * i, in + offsets[i], 3);
-                }
+                // The next row's source pixels are fetched while this row is copied.
+                const std::uint8_t* next = y + 1 < r.bottom ? src.row(sampleY(y + 1)) : in;
+                copyGathered3(out, in, next, offsets.data(), w, src.stride());
             }
             break;
         default:
