@@ -92,21 +92,25 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
     // Rows far outside the surface are not built; the outline needs a pen's width beyond it.
     const RECT visible = context->drawable().box();
     const int reach = pen.width() + 1;
-    // Combining with nothing merges the rows into bands.
-    const Region shape =
-        Region::combine(Region::ellipse(RECT{b.left, b.top, b.right, b.bottom}, visible.top - reach,
-                                        visible.bottom + reach),
-                        Region(), RGN_OR);
+    const auto ellipse = [&](const RECT& r) {
+        // Combining with nothing merges the rows into bands.
+        return Region::combine(Region::ellipse(r, visible.top - reach, visible.bottom + reach),
+                               Region(), RGN_OR);
+    };
+    const Region shape = ellipse(RECT{b.left, b.top, b.right, b.bottom});
     if (pen.style() == PS_NULL) {
         fillArea(*context, shape, code, brush);
         return TRUE;
     }
+    // A wide pen is centred on the one-pixel outline, the lesser half outside it, unless it is
+    // kept inside the frame.
     const int w = pen.wide() ? pen.width() : 1;
+    const int out = pen.style() == PS_INSIDEFRAME ? 0 : (w - 1) / 2;
+    const Region outline = ellipse(RECT{b.left - out, b.top - out, b.right + out, b.bottom + out});
     // The brush fills the whole shape and the outline is drawn over it, so mix modes see both.
-    const Region inner = shape.eroded(w, w);
     fillArea(*context, shape, code, brush);
     const PenObject& p = *context->state.pen;
-    fillArea(*context, Region::combine(shape, inner, RGN_DIFF), code,
+    fillArea(*context, Region::combine(outline, outline.eroded(w, w), RGN_DIFF), code,
              solidPattern(penValue(context->state, context->surface(), p.colour)));
     return TRUE;
 }
