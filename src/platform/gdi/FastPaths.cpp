@@ -3,6 +3,7 @@
 #include "platform/gdi/RasterOps.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace platform::gdi {
@@ -259,26 +260,26 @@ void expandBytes(const std::uint32_t* __restrict table, const std::uint8_t* __re
 }
 
 // 1-bit rows into 24 bits, eight pixels per source byte from a table of all 256 bytes.
-void expandBits(const std::vector<std::uint32_t>& table, const std::uint8_t* in, int w,
-                std::uint8_t* out) {
-    thread_local std::uint8_t bytes[256][24];
-    thread_local std::uint32_t built[2] = {1, 1};
-    if (built[0] != table[0] || built[1] != table[1]) {
+struct ByteExpansion {
+    std::uint8_t pixels[256][24];
+    explicit ByteExpansion(const std::vector<std::uint32_t>& table) {
         for (int b = 0; b < 256; ++b) {
             for (int k = 0; k < 8; ++k) {
                 const std::uint32_t v = table[(b >> (7 - k)) & 1];
-                std::memcpy(&bytes[b][3 * k], &v, 3);
+                std::memcpy(&pixels[b][3 * k], &v, 3);
             }
         }
-        built[0] = table[0];
-        built[1] = table[1];
     }
+};
+
+void expandBits(const ByteExpansion& expansion, const std::uint8_t* __restrict in, int w,
+                std::uint8_t* __restrict out) {
     int i = 0;
-    for (; i + 8 <= w; i += 8) {
-        std::memcpy(out + 3 * i, bytes[in[i / 8]], 24);
+    for (; i + 8 <= w; i += 8, out += 24) {
+        std::memcpy(out, expansion.pixels[in[i / 8]], 24);
     }
     if (i < w) {
-        std::memcpy(out + 3 * i, bytes[in[i / 8]], static_cast<std::size_t>(3 * (w - i)));
+        std::memcpy(out, expansion.pixels[in[i / 8]], static_cast<std::size_t>(3 * (w - i)));
     }
 }
 
@@ -292,6 +293,7 @@ void throughTable(const BlitSetup& setup, Surface& dst, const RECT& r, const Sur
     const std::vector<std::uint32_t>& table = setup.map->table();
     const int bpp = dst.bpp(), sbpp = src.bpp();
     const bool direct = setup.code == 0xCC && bpp >= 8;
+    std::unique_ptr<ByteExpansion> expansion;
     Scratch scratch;
     for (int y = r.top; y < r.bottom; ++y) {
         const std::uint8_t* in = src.row(sy + y - r.top);
@@ -303,7 +305,10 @@ void throughTable(const BlitSetup& setup, Surface& dst, const RECT& r, const Sur
         if (bpp == 24 && sbpp == 8) {
             expandBytes(table.data(), in + sx, w, out);
         } else if (bpp == 24 && sbpp == 1 && (sx & 7) == 0) {
-            expandBits(table, in + sx / 8, w, out);
+            if (!expansion) {
+                expansion = std::make_unique<ByteExpansion>(table);
+            }
+            expandBits(*expansion, in + sx / 8, w, out);
         } else {
             for (int i = 0; i < w; ++i) {
                 Surface::writePixel(out, first + i, bpp,
