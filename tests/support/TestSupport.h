@@ -1,12 +1,14 @@
 #pragma once
-// Small fixtures shared by the tests: a temporary folder, a scoped environment variable and a
-// forked child process.
+// Small fixtures shared by the tests: a temporary folder, whole-file reads and writes, a scoped
+// environment variable and a forked child process.
 
 #include "platform/kernel/Text.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -40,6 +42,15 @@ public:
 private:
     std::string path_;
 };
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class ScopedEnv {
 public:

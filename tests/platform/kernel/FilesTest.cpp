@@ -2,25 +2,14 @@
 #include "platform/kernel/Handles.h"
 #include "support/TestSupport.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
+using testing_support::readFile;
 using testing_support::runInChild;
 using testing_support::TempFolder;
+using testing_support::writeFile;
 
 namespace {
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void store(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Closes a handle when the test ends, whatever it asserted.
 struct Handle {
@@ -63,7 +52,7 @@ TEST(Files, DispositionsCreateOpenAndTruncateAsWindowsDoes) {
     for (const auto& c : cases) {
         TempFolder folder;
         if (c.exists) {
-            store(folder.file("f.bin"), "old");
+            writeFile(folder.file("f.bin"), "old");
         }
         SetLastError(12345);
         Handle file = open(folder.wide("f.bin"), readWrite, 0, c.disposition);
@@ -72,7 +61,7 @@ TEST(Files, DispositionsCreateOpenAndTruncateAsWindowsDoes) {
         EXPECT_EQ(file.valid(), c.opens);
         EXPECT_EQ(GetLastError(), c.error);
         if (c.after) {
-            EXPECT_EQ(contents(folder.file("f.bin")), c.after);
+            EXPECT_EQ(readFile(folder.file("f.bin")), c.after);
         }
     }
 }
@@ -134,7 +123,7 @@ TEST(Files, ReadWriteSeekAndSizeWithSixtyFourBitOffsets) {
 
 TEST(Files, AccessRightsLimitWhatAHandleMayDo) {
     TempFolder folder;
-    store(folder.file("f"), "data");
+    writeFile(folder.file("f"), "data");
     Handle reader = open(folder.wide("f"), GENERIC_READ, shareAll, OPEN_EXISTING);
     DWORD done = 7;
     EXPECT_FALSE(WriteFile(reader.h, "x", 1, &done, nullptr));
@@ -162,7 +151,7 @@ TEST(Files, ShareModesHoldWithinTheProcess) {
     };
     for (const auto& c : cases) {
         TempFolder folder;
-        store(folder.file("f"), "x");
+        writeFile(folder.file("f"), "x");
         Handle first = open(folder.wide("f"), c.firstAccess, c.firstShare, OPEN_EXISTING);
         ASSERT_TRUE(first.valid());
         Handle second = open(folder.wide("f"), c.secondAccess, c.secondShare, OPEN_EXISTING);
@@ -185,7 +174,7 @@ TEST(Files, ShareModesHoldWithinTheProcess) {
 
 TEST(Files, ShareModesHoldAcrossProcesses) {
     TempFolder folder;
-    store(folder.file("held"), "precious");
+    writeFile(folder.file("held"), "precious");
     int ready[2], release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
@@ -207,7 +196,7 @@ TEST(Files, ShareModesHoldAcrossProcesses) {
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(open(folder.wide("held"), readWrite, 0, CREATE_ALWAYS).valid());
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(contents(folder.file("held")), "precious"); // not truncated by the refused open
+    EXPECT_EQ(readFile(folder.file("held")), "precious"); // not truncated by the refused open
     EXPECT_FALSE(DeleteFileW(folder.wide("held").c_str()));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 
@@ -227,7 +216,7 @@ TEST(Files, DeleteAttributesAndFolders) {
     EXPECT_EQ(GetFileAttributesW(folder.wide("missing").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
-    store(folder.file("f"), "x");
+    writeFile(folder.file("f"), "x");
     EXPECT_EQ(GetFileAttributesW(folder.wide("f").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(GetFileAttributesW(folder.wide().c_str()), FILE_ATTRIBUTE_DIRECTORY);
     {

@@ -1,15 +1,14 @@
 #include "platform/kernel/Profile.h"
-#include "StoredFiles.h"
 #include "platform/kernel/LastError.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace std::string_literals;
-using stored_files::readFile;
-using stored_files::writeFile;
+using testing_support::readFile;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
+using testing_support::writeFile;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "platform/kernel/Registry.h"
-#include "StoredFiles.h"
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/Hive.h"
 #include "platform/kernel/StoreFile.h"
@@ -10,11 +9,11 @@
 #include <sys/stat.h>
 
 using platform::registry::Hive;
-using stored_files::readFile;
-using stored_files::writeFile;
+using testing_support::readFile;
 using testing_support::runInChild;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
+using testing_support::writeFile;
 
 namespace {
 

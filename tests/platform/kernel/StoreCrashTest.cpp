@@ -1,4 +1,3 @@
-#include "StoredFiles.h"
 #include "platform/kernel/Hive.h"
 #include "platform/kernel/Profile.h"
 #include "platform/kernel/Registry.h"
@@ -10,10 +9,10 @@
 #include <random>
 
 using platform::registry::Hive;
-using stored_files::readFile;
-using stored_files::writeFile;
+using testing_support::readFile;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
+using testing_support::writeFile;
 
 namespace {
 
