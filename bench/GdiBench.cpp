@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -56,12 +57,13 @@ double secondsOf(const std::function<void()>& work, int repeat) {
 void measure(benchmark::State& state, std::size_t bytes, const std::function<void()>& work) {
     std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
     const int repeat = bytes > (64u << 20) ? 1 : bytes > (1u << 20) ? 20 : 200;
-    const double copy = secondsOf(
-        [&] {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-        },
-        repeat);
+    const auto copyOnce = [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+    };
+    // The baseline is taken before and after, the better kept, so a busy moment on a shared
+    // machine does not flatter the ratio.
+    const double before = secondsOf(copyOnce, repeat);
     double spent = 0;
     long long runs = 0;
     for (auto _ : state) {
@@ -71,6 +73,7 @@ void measure(benchmark::State& state, std::size_t bytes, const std::function<voi
         spent += d.count();
         ++runs;
     }
+    const double copy = std::min(before, secondsOf(copyOnce, repeat));
     state.counters["x_memcpy"] = (spent / static_cast<double>(runs)) / copy;
     state.counters["memcpy_us"] = copy * 1e6;
 }
