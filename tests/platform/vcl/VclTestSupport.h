@@ -1,0 +1,40 @@
+#pragma once
+// Forms for the framework's tests run on the headless backend; each test starts with a fresh one
+// so message boxes and counters of one test never leak into the next.
+
+#include "platform/vcl/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vcl_test {
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    HeadlessTest() {
+        vcl::setBackend(vcl::makeHeadlessBackend());
+        backend = vcl::headless();
+    }
+    ~HeadlessTest() override { Application->ProcessMessages(); }
+
+    // A shown form of the given client size, destroyed with the test.
+    template <class Form = TForm> Form* makeForm(int width = 200, int height = 150) {
+        auto* form = new Form(nullptr);
+        forms.emplace_back(form);
+        form->SetBounds(0, 0, width, height);
+        form->Show();
+        Application->ProcessMessages();
+        return form;
+    }
+
+    COLORREF pixel(TWinControl* window, int x, int y) {
+        window->Update();
+        return GetPixel(window->surface()->dc, x, y);
+    }
+
+    vcl::HeadlessBackend* backend = nullptr;
+    std::vector<std::unique_ptr<TCustomForm>> forms;
+};
+
+} // namespace vcl_test
