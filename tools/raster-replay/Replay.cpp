@@ -1,6 +1,6 @@
 #include "Replay.h"
 
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Dib.h"
 #include "platform/gdi/Objects.h"
 
 #include <algorithm>
@@ -482,25 +482,9 @@ void Scene::run(const std::string& line, int number) {
                     table = a[i].substr(3);
                 }
             }
-            std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-            BITMAPINFOHEADER header{};
-            header.biSize = sizeof header;
-            header.biWidth = w;
-            header.biHeight = topDown ? -h : h;
-            header.biPlanes = 1;
-            header.biBitCount = static_cast<WORD>(bpp);
-            header.biCompression = is565 ? BI_BITFIELDS : BI_RGB;
-            std::memcpy(info.data(), &header, sizeof header);
-            if (is565) {
-                const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
-                std::memcpy(info.data() + sizeof header, masks, sizeof masks);
-            } else if (bpp <= 8) {
-                const auto colours = namedTable(table, bpp);
-                std::memcpy(info.data() + sizeof header, colours.data(), colours.size() * 4);
-            }
-            void* bits = nullptr;
-            slot.bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()),
-                                           DIB_RGB_COLORS, &bits, nullptr, 0);
+            slot.bitmap = platform::gdi::createDib(
+                w, h, bpp, topDown, bpp <= 8 ? namedTable(table, bpp) : std::vector<RGBQUAD>{},
+                nullptr, is565);
         }
         if (!slot.bitmap) {
             throw ParseError("surface creation failed");

@@ -8,8 +8,10 @@
 
 namespace platform::gdi {
 
-// Null when CreateDIBSection refuses the description. `bits` receives the pixels when given.
+// Null when CreateDIBSection refuses the description. `bits` receives the pixels when given;
+// `is565` asks for 16-bit pixels with a six-bit green.
 HBITMAP createDib(int width, int height, int bpp, bool topDown,
-                  const std::vector<RGBQUAD>& table = {}, void** bits = nullptr);
+                  const std::vector<RGBQUAD>& table = {}, void** bits = nullptr,
+                  bool is565 = false);
 
 } // namespace platform::gdi
