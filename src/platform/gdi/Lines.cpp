@@ -51,8 +51,10 @@ void PenDrawer::plot(int x, int y, std::uint32_t value) {
     if (!inside(area_, x, y)) {
         return;
     }
-    const Pattern p = solidPattern(value);
-    applyRun(dc_.surface(), y, x, x + 1, code_, nullptr, &p);
+    Surface& s = dc_.surface();
+    std::uint8_t* row = s.row(y);
+    const std::uint32_t d = Surface::readPixel(row, x, s.bpp());
+    Surface::writePixel(row, x, s.bpp(), rop3(code_, value, 0, d) & s.valueMask());
 }
 
 void PenDrawer::styled(int x, int y, long long step) {

@@ -47,8 +47,8 @@ TEST(FastPaths, MatchTheGeneralPath) {
     Random rnd(20261212);
     int checked = 0;
     for (int round = 0; round < 4000; ++round) {
-        const int srcBpp = rnd.pick({1, 4, 8, 16, 24, 32});
-        const int dstBpp = rnd.range(0, 2) == 0 ? srcBpp : rnd.pick({1, 4, 8, 16, 24, 32});
+        const int srcBpp = rnd.pick({1, 4, 8, 16, 565, 24, 32});
+        const int dstBpp = rnd.range(0, 2) == 0 ? srcBpp : rnd.pick({1, 4, 8, 16, 565, 24, 32});
         // Some rounds blit whole rows of equal sizes, which the fast paths treat as one block.
         const bool wholeRows = rnd.range(0, 3) == 0;
         const int sw = rnd.range(1, 70), sh = rnd.range(1, 12);

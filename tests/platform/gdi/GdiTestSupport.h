@@ -15,8 +15,11 @@ struct Dib {
     std::uint8_t* bits = nullptr;
     std::size_t bytes = 0;
 
+    // A bpp of 565 stands for 16-bit pixels with a six-bit green.
     Dib(int width, int height, int bpp, bool topDown = true,
         const std::vector<RGBQUAD>& table = {}) {
+        const bool is565 = bpp == 565;
+        bpp = is565 ? 16 : bpp;
         std::vector<RGBQUAD> colours = table;
         if (bpp <= 8 && colours.empty()) {
             const int n = 1 << bpp;
@@ -26,7 +29,7 @@ struct Dib {
             }
         }
         void* p = nullptr;
-        bitmap = platform::gdi::createDib(width, height, bpp, topDown, colours, &p);
+        bitmap = platform::gdi::createDib(width, height, bpp, topDown, colours, &p, is565);
         bits = static_cast<std::uint8_t*>(p);
         bytes = static_cast<std::size_t>(((width * bpp + 31) / 32) * 4) *
                 static_cast<std::size_t>(height);
