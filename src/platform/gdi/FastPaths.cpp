@@ -12,7 +12,7 @@ namespace {
 
 bool enabled = true;
 
-// Word-wide boolean forms of the common codes; Generic evaluates any truth table on words.
+// Word-wide boolean forms of the common codes; other codes evaluate their truth table on words.
 struct CopyOp {
     template <typename T> static T apply(T, T s, T) { return s; }
 };

@@ -10,8 +10,9 @@ namespace {
 
 // Scenarios our engine does not match yet, each with the reason.
 const std::set<std::string> knownFailures = {
-    // HALFTONE shrinking averages the source pixels as Windows does; the recorded
-    // output samples bilinearly, which differs beyond the tolerance on noisy sources
+    // HALFTONE shrinking averages the source pixels as Windows does; the recorded output
+    // samples bilinearly, which differs beyond the tolerance on noisy sources and on the
+    // few colours of 1- and 8-bit tables
     "stretch1_half_halftone",
     "stretch1_third_halftone",
     "stretch24_7to3_halftone",
@@ -28,8 +29,9 @@ const std::set<std::string> knownFailures = {
     "stretch_third_halftone_random",
     // HALFTONE onto a monochrome device bitmap: the recording is all black
     "stretch_24_to_monoddb_halftone",
-    // wide pens: slanted segments come out a pixel narrower on one side than the
-    // recorded ones, and wide ellipse outlines are traced differently
+    // wide pens (recorded from a rasteriser not checked against Windows): the recorded slanted
+    // segments reach a pixel or two further on one side and the recorded wide ellipse outlines
+    // are lopsided, where ours are symmetric about the one-pixel outline
     "line_width_2",
     "line_width_4",
     "line_width_5",
