@@ -85,13 +85,30 @@ bool BlitSetup::nothingToDraw() const {
     return ropUsesPattern(code) && pattern.null;
 }
 
-std::unique_ptr<BlitSetup> openBlit(HDC dst, HDC src, std::uint8_t code) {
+std::optional<BlitSetup> openBlit(HDC dst, HDC src, std::uint8_t code) {
     auto dstDc = find<DeviceContext>(dst);
     auto srcDc = find<DeviceContext>(src);
     if (!dstDc || !srcDc) {
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_unique<BlitSetup>(dstDc, srcDc, code);
+    return std::optional<BlitSetup>(std::in_place, std::move(dstDc), std::move(srcDc), code);
+}
+
+template <typename F> void forEachTarget(const DeviceContext& dc, const RECT& r, F&& f) {
+    // Without a clip region the target is one rectangle: no region is built for it.
+    if (!dc.state.clip) {
+        const Surface& s = *dc.state.bitmap->surface;
+        const RECT c{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
+                     std::min<LONG>(r.right, s.width()), std::min<LONG>(r.bottom, s.height())};
+        if (c.left < c.right && c.top < c.bottom) {
+            f(c);
+        }
+        return;
+    }
+    const Region target = dc.drawable().intersect(r);
+    for (const RECT& c : target.rects()) {
+        f(c);
+    }
 }
 
 } // namespace platform::gdi
@@ -140,30 +157,27 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     const RECT fromSource = clampedRect(std::max(dx, dx - sx0), std::max(dy, dy - sy0),
                                         std::min(dx + width, dx + source.width() - sx0),
                                         std::min(dy + height, dy + source.height() - sy0));
-    const Region target = dstDc->drawable().intersect(fromSource);
-    if (target.empty()) {
-        return TRUE;
-    }
-    // Offsets from destination to source; both ends lie on their surfaces now.
-    const int offX = static_cast<int>(sx0 - dx), offY = static_cast<int>(sy0 - dy);
+    // Offsets from destination to source; both ends lie on their surfaces once clipped.
+    const long long offX = sx0 - dx, offY = sy0 - dy;
     Surface& out = dstDc->surface();
     const FastBlit fast = findFastBlit(setup, out, source);
     std::vector<std::uint32_t> values;
-    for (const RECT& r : target.rects()) {
+    forEachTarget(*dstDc, fromSource, [&](const RECT& r) {
+        const int fromX = static_cast<int>(r.left + offX), fromY = static_cast<int>(r.top + offY);
         if (fast) {
-            fast(setup, out, r, source, r.left + offX, r.top + offY);
-            continue;
+            fast(setup, out, r, source, fromX, fromY);
+            return;
         }
         values.resize(static_cast<std::size_t>(r.right - r.left));
         for (int row = r.top; row < r.bottom; ++row) {
-            const std::uint8_t* line = source.row(row + offY);
+            const std::uint8_t* line = source.row(fromY + row - r.top);
             for (int col = r.left; col < r.right; ++col) {
                 values[col - r.left] =
-                    (*setup.map)(Surface::readPixel(line, col + offX, source.bpp()));
+                    (*setup.map)(Surface::readPixel(line, fromX + col - r.left, source.bpp()));
             }
             applyRun(out, row, r.left, r.right, code, values.data(),
                      ropUsesPattern(code) ? &setup.pattern : nullptr);
         }
-    }
+    });
     return TRUE;
 }

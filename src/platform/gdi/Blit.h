@@ -31,6 +31,6 @@ struct BlitSetup {
 };
 
 // Both contexts looked up and the blit gathered; null when either handle is bad.
-std::unique_ptr<BlitSetup> openBlit(HDC dst, HDC src, std::uint8_t code);
+std::optional<BlitSetup> openBlit(HDC dst, HDC src, std::uint8_t code);
 
 } // namespace platform::gdi
