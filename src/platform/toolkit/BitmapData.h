@@ -1,0 +1,30 @@
+#pragma once
+// What the toolkit keeps behind a record: the pixel block as a raster-engine surface (so device
+// contexts draw straight into it), and the region.
+
+#include "platform/gdi/Region.h"
+#include "platform/gdi/Surface.h"
+#include "platform/toolkit/Toolkit.h"
+
+#include <memory>
+#include <optional>
+
+namespace platform::toolkit {
+
+struct BitmapData {
+    std::shared_ptr<gdi::Surface> surface;
+    std::optional<gdi::Region> region;
+};
+
+// The record's data when the record is allocated, else null.
+BitmapData* dataOf(const _BITMAPHANDLE* bitmap);
+
+// Puts `surface` into the record as its pixel block, replacing any previous one.
+void attachSurface(pBITMAPHANDLE bitmap, std::shared_ptr<gdi::Surface> surface, LONG kind);
+
+long long pixelLimit();
+
+// Largest side a record may have; keeps every coordinate product inside 64-bit arithmetic.
+inline constexpr LONG maxSide = 1 << 20;
+
+} // namespace platform::toolkit
