@@ -1,6 +1,7 @@
 #include "platform/gdi/Objects.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace platform::gdi {
@@ -39,6 +40,15 @@ std::shared_ptr<GdiObject> makeStock(int which) {
         return pen(PS_SOLID, 0);
     case NULL_PEN:
         return pen(PS_NULL, 0);
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: {
+        // The dialog face at its usual size; fontconfig finds the installed equivalent.
+        auto f = std::make_shared<FontObject>();
+        f->font.lfHeight = -11;
+        f->font.lfWeight = FW_NORMAL;
+        std::char_traits<char16_t>::copy(f->font.lfFaceName, u"MS Sans Serif", 14);
+        return f;
+    }
     case DEFAULT_PALETTE: {
         auto p = std::make_shared<PaletteObject>();
         p->entries.assign(defaultPalette().begin(), defaultPalette().end());
@@ -67,8 +77,8 @@ std::shared_ptr<GdiObject> findObject(HGDIOBJ handle) {
 } // namespace
 
 std::shared_ptr<GdiObject> stockObject(int which) {
-    static std::shared_ptr<GdiObject> objects[DEFAULT_PALETTE + 1];
-    if (which < 0 || which > DEFAULT_PALETTE) {
+    static std::shared_ptr<GdiObject> objects[DEFAULT_GUI_FONT + 1];
+    if (which < 0 || which > DEFAULT_GUI_FONT) {
         return nullptr;
     }
     if (!objects[which]) {
@@ -100,6 +110,7 @@ HDC CreateCompatibleDC(HDC dc) {
     context->state.pen = std::static_pointer_cast<PenObject>(stockObject(BLACK_PEN));
     context->state.brush = std::static_pointer_cast<BrushObject>(stockObject(WHITE_BRUSH));
     context->state.palette = std::static_pointer_cast<PaletteObject>(stockObject(DEFAULT_PALETTE));
+    context->state.font = std::static_pointer_cast<FontObject>(stockObject(SYSTEM_FONT));
     return enter<HDC>(context);
 }
 

@@ -51,6 +51,20 @@ protected:
     HFONT handle = nullptr;
 };
 
+TEST(Fonts, AContextStartsWithTheSystemFontSelected) {
+    Dib dib(4, 4, 24);
+    const LOGFONTW f = font(-20);
+    HFONT mine = CreateFontIndirectW(&f);
+    HGDIOBJ old = SelectObject(dib.dc, mine);
+    EXPECT_EQ(GetStockObject(SYSTEM_FONT), old);
+    EXPECT_EQ(static_cast<HGDIOBJ>(mine), SelectObject(dib.dc, old));
+    DeleteObject(mine);
+    LOGFONTW stock{};
+    ASSERT_EQ(static_cast<int>(sizeof stock),
+              GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock));
+    EXPECT_EQ(-11, stock.lfHeight);
+}
+
 TEST_F(Text, MetricsAndExtentsFollowTheFont) {
     TEXTMETRICW tm{};
     ASSERT_TRUE(GetTextMetricsW(dib.dc, &tm));
