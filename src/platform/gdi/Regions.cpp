@@ -147,7 +147,8 @@ int SelectClipRgn(HDC dc, HRGN region) {
     if (!object) {
         return ERROR;
     }
-    context->state.clip = toDevice(context->state, object->region);
+    // Clip regions are given in device units: the viewport origin does not move them.
+    context->state.clip = object->region;
     return object->region.type();
 }
 

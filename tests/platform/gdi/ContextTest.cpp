@@ -56,6 +56,19 @@ TEST(Context, ViewportOriginAndClipRectangleMoveAndLimitDrawing) {
     EXPECT_EQ(NULLREGION, IntersectClipRect(dib.dc, 0, 0, 1, 1));
 }
 
+TEST(Context, ClipRegionsAreInDeviceUnits) {
+    Dib dib(8, 8, 24);
+    HRGN clip = CreateRectRgn(0, 0, 2, 2);
+    SetViewportOrgEx(dib.dc, 4, 4, nullptr);
+    SelectClipRgn(dib.dc, clip);
+    EXPECT_TRUE(PatBlt(dib.dc, -4, -4, 8, 8, WHITENESS));
+    SetViewportOrgEx(dib.dc, 0, 0, nullptr);
+    EXPECT_EQ(RGB(255, 255, 255), GetPixel(dib.dc, 1, 1));
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dib.dc, 2, 2));
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(dib.dc, 5, 5));
+    DeleteObject(clip);
+}
+
 TEST(Context, ObjectsDescribeThemselves) {
     Dib dib(10, 6, 8, false);
     DIBSECTION ds{};
