@@ -10,12 +10,16 @@ namespace {
 
 using Spans = std::vector<std::pair<int, int>>;
 
-// The spans of a region in the band [top, bottom), which lies inside one of its bands or none.
-Spans spansAt(const std::vector<RECT>& rects, int top) {
+// The spans of a region at row y, which lies inside one of its bands or none. Rows are asked
+// for in increasing order; `from` remembers where the search stopped, so a sweep is linear.
+Spans spansAt(const std::vector<RECT>& rects, std::size_t& from, int y) {
+    while (from < rects.size() && rects[from].bottom <= y) {
+        ++from;
+    }
     Spans out;
-    for (const RECT& r : rects) {
-        if (r.top <= top && top < r.bottom) {
-            out.emplace_back(r.left, r.right);
+    for (std::size_t i = from; i < rects.size() && rects[i].top <= y; ++i) {
+        if (y < rects[i].bottom) {
+            out.emplace_back(rects[i].left, rects[i].right);
         }
     }
     return out;
@@ -126,9 +130,10 @@ Region Region::combine(const Region& a, const Region& b, int mode) {
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     Region out;
-    std::size_t lastBand = 0;
+    std::size_t lastBand = 0, fromA = 0, fromB = 0;
     for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
-        const Spans spans = combineSpans(spansAt(a.rects_, ys[i]), spansAt(b.rects_, ys[i]), mode);
+        const Spans spans =
+            combineSpans(spansAt(a.rects_, fromA, ys[i]), spansAt(b.rects_, fromB, ys[i]), mode);
         appendBand(out.rects_, lastBand, ys[i], ys[i + 1], spans);
     }
     return out;

@@ -165,6 +165,34 @@ TEST(Regions, QueriesCombineAndMove) {
     }
 }
 
+// Every combination agrees, point by point, with the same operation on membership.
+TEST(Regions, CombinationsAgreeWithMembership) {
+    HRGN ring = CreateEllipticRgn(0, 0, 40, 30);
+    HRGN hole = CreateEllipticRgn(10, 8, 30, 22);
+    HRGN a = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(a, ring, hole, RGN_DIFF);
+    HRGN b = CreateEllipticRgn(20, 5, 55, 45);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    for (int mode = RGN_AND; mode <= RGN_COPY; ++mode) {
+        CombineRgn(r, a, b, mode);
+        for (int y = -2; y < 48; ++y) {
+            for (int x = -2; x < 58; ++x) {
+                const bool inA = PtInRegion(a, x, y), inB = PtInRegion(b, x, y);
+                const bool want = mode == RGN_AND    ? inA && inB
+                                  : mode == RGN_OR   ? inA || inB
+                                  : mode == RGN_XOR  ? inA != inB
+                                  : mode == RGN_DIFF ? inA && !inB
+                                                     : inA;
+                ASSERT_EQ(want, static_cast<bool>(PtInRegion(r, x, y)))
+                    << "mode " << mode << " at " << x << "," << y;
+            }
+        }
+    }
+    for (HRGN h : {ring, hole, a, b, r}) {
+        DeleteObject(h);
+    }
+}
+
 TEST(Regions, FrameRectOutlinesTheInsideOfItsRectangle) {
     Dib dib(6, 6, 8);
     HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
