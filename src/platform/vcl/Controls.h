@@ -39,6 +39,10 @@ void setKeyboardShift(TShiftState shift);
 } // namespace vcl
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// Controls take the first two.
+using TBorderStyle = TFormBorderStyle;
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 using TCursor = int;
@@ -236,8 +240,15 @@ protected:
     virtual void ColorChanged();
     virtual void VisibleChanging() {}
     virtual void EnabledChanged();
-    // The area of this control's parent that shows it, in the parent's client coordinates.
+    // Marks the part of the window that shows this control for painting.
     void InvalidateControl();
+    // A property setter's usual body: store a changed value and repaint.
+    template <class T> void update(T& field, const T& value) {
+        if (field != value) {
+            field = value;
+            Invalidate();
+        }
+    }
 
 private:
     friend class TWinControl;

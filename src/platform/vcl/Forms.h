@@ -4,7 +4,6 @@
 
 #include "platform/vcl/Controls.h"
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition {
     poDesigned,
     poDefault,

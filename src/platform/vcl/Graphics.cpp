@@ -598,7 +598,49 @@ bool TBitmap::SaveToPng(const std::string& path) {
     return bitmap_ && platform::gdi::writePng(bitmap_, path);
 }
 
+void Frame3D(TCanvas* canvas, RECT& rect, TColor topColor, TColor bottomColor, int width) {
+    TPen* pen = canvas->Pen();
+    const TColor oldColor = pen->Color();
+    const int oldWidth = pen->Width();
+    const TPenStyle oldStyle = pen->Style();
+    pen->SetWidth(1);
+    pen->SetStyle(psSolid);
+    for (int i = 0; i < width; ++i) {
+        const int right = rect.right - 1;
+        const int bottom = rect.bottom - 1;
+        pen->SetColor(topColor);
+        canvas->MoveTo(rect.left, bottom);
+        canvas->LineTo(rect.left, rect.top);
+        canvas->LineTo(right, rect.top);
+        pen->SetColor(bottomColor);
+        canvas->LineTo(right, bottom);
+        canvas->LineTo(rect.left - 1, bottom);
+        rect = RECT{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    }
+    pen->SetColor(oldColor);
+    pen->SetWidth(oldWidth);
+    pen->SetStyle(oldStyle);
+}
+
 namespace vcl {
+SIZE measureText(const TFont& font, const String& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    const LOGFONTW lf = font.logFont();
+    HFONT handle = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, handle);
+    SIZE size{0, 0};
+    // An empty text still has the font's height.
+    GetTextExtentPoint32W(dc, text.empty() ? u" " : text.c_str(),
+                          text.empty() ? 1 : static_cast<int>(text.size()), &size);
+    if (text.empty()) {
+        size.cx = 0;
+    }
+    SelectObject(dc, old);
+    DeleteObject(handle);
+    DeleteDC(dc);
+    return size;
+}
+
 HDC bitmapDC(TBitmap* bitmap) {
     return bitmap->Canvas()->Handle();
 }

@@ -272,7 +272,13 @@ private:
     TCanvas canvas_;
 };
 
+// Draws a frame `width` pixels wide: top and left edges in one colour, bottom and right in the
+// other, shrinking the rectangle past it.
+void Frame3D(TCanvas* canvas, RECT& rect, TColor topColor, TColor bottomColor, int width);
+
 namespace vcl {
+// The size of a text in a font, without a canvas to draw on.
+SIZE measureText(const TFont& font, const String& text);
 // Selects a bitmap's pixels as a surface for a blit source; the caller does not release it.
 HDC bitmapDC(TBitmap* bitmap);
 } // namespace vcl

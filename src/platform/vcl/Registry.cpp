@@ -63,9 +63,9 @@ HKEY TRegistry::openRelative(const String& key, bool canCreate, REGSAM access, S
     return result;
 }
 
-bool TRegistry::OpenKey(const String& key, bool canCreate) {
+bool TRegistry::openAs(const String& key, bool canCreate, REGSAM access) {
     String full;
-    HKEY opened = openRelative(key, canCreate, access_, &full);
+    HKEY opened = openRelative(key, canCreate, access, &full);
     if (!opened) {
         return false;
     }
@@ -75,16 +75,12 @@ bool TRegistry::OpenKey(const String& key, bool canCreate) {
     return true;
 }
 
+bool TRegistry::OpenKey(const String& key, bool canCreate) {
+    return openAs(key, canCreate, access_);
+}
+
 bool TRegistry::OpenKeyReadOnly(const String& key) {
-    String full;
-    HKEY opened = openRelative(key, false, KEY_READ, &full);
-    if (!opened) {
-        return false;
-    }
-    CloseKey();
-    current_ = opened;
-    path_ = full;
-    return true;
+    return openAs(key, false, KEY_READ);
 }
 
 bool TRegistry::KeyExists(const String& key) {

@@ -53,6 +53,8 @@ protected:
     HKEY openRelative(const String& key, bool canCreate, REGSAM access, String* fullPath);
 
 private:
+    bool openAs(const String& key, bool canCreate, REGSAM access);
+
     HKEY root_ = HKEY_CURRENT_USER;
     HKEY current_ = nullptr;
     String path_;
