@@ -1,9 +1,9 @@
+#include "Ratio.h"
+
 #include "platform/gdi/Dib.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -40,42 +40,17 @@ struct Tile {
     }
 };
 
-double secondsOf(const std::function<void()>& work, int repeat) {
-    double best = 1e30;
-    for (int r = 0; r < 3; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < repeat; ++i) {
-            work();
-        }
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / repeat);
-    }
-    return best;
-}
-
-// Times `work` and memcpy of `bytes`, and reports the ratio (lower is better).
+// Times `work` against memcpy of `bytes`.
 void measure(benchmark::State& state, std::size_t bytes, const std::function<void()>& work) {
     std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
     const int repeat = bytes > (64u << 20) ? 1 : bytes > (1u << 20) ? 20 : 200;
-    const auto copyOnce = [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-    };
-    // The baseline is taken before and after, the better kept, so a busy moment on a shared
-    // machine does not flatter the ratio.
-    const double before = secondsOf(copyOnce, repeat);
-    double spent = 0;
-    long long runs = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        spent += d.count();
-        ++runs;
-    }
-    const double copy = std::min(before, secondsOf(copyOnce, repeat));
-    state.counters["x_memcpy"] = (spent / static_cast<double>(runs)) / copy;
-    state.counters["memcpy_us"] = copy * 1e6;
+    bench_ratio::reportRatio(
+        state, "x_memcpy",
+        [&] {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+        },
+        repeat, work);
 }
 
 constexpr int tileSide = 480;
