@@ -84,12 +84,12 @@ void PenDrawer::segment(POINT a, POINT b) {
         walkLine(a, b, box, [&](POINT p, long long t) { styled(p.x, p.y, styleStep_ + t); });
 }
 
-void PenDrawer::polyline(const std::vector<POINT>& points, bool closed) {
+void PenDrawer::polyline(const std::vector<POINT>& points) {
     if (style_ == PS_NULL || points.size() < 2) {
         return;
     }
     if (wide()) {
-        fillArea(dc_, widePath(points, closed), code_, solidPattern(value_));
+        fillArea(dc_, widePath(points), code_, solidPattern(value_));
         return;
     }
     styleStep_ = 0;
@@ -102,7 +102,7 @@ void PenDrawer::polyline(const std::vector<POINT>& points, bool closed) {
 // (rounded to whole pixels, the lesser half towards the top and left), and a round disc of w
 // pixels at every point for the caps and joins. Pixel centres sit on whole coordinates; a
 // centre on a left or top edge is inside, on a right or bottom edge outside.
-Region PenDrawer::widePath(const std::vector<POINT>& points, bool) const {
+Region PenDrawer::widePath(const std::vector<POINT>& points) const {
     const int near = width_ / 2, far = width_ - near;
     std::vector<RECT> rows;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
@@ -200,7 +200,7 @@ BOOL LineTo(HDC dc, int x, int y) {
     const POINT org = context->state.viewportOrigin;
     const POINT from = context->state.position;
     PenDrawer pen(*context);
-    pen.polyline({devicePoint(org, from.x, from.y), devicePoint(org, x, y)}, false);
+    pen.polyline({devicePoint(org, from.x, from.y), devicePoint(org, x, y)});
     context->state.position = POINT{x, y};
     return TRUE;
 }
@@ -215,6 +215,6 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
     for (POINT& p : device) {
         p = devicePoint(org, p.x, p.y);
     }
-    PenDrawer(*context).polyline(device, false);
+    PenDrawer(*context).polyline(device);
     return TRUE;
 }

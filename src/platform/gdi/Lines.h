@@ -53,7 +53,7 @@ public:
     explicit PenDrawer(DeviceContext& dc);
 
     // Device coordinates. The dash pattern runs on across the segments.
-    void polyline(const std::vector<POINT>& points, bool closed);
+    void polyline(const std::vector<POINT>& points);
     bool wide() const;
     int width() const { return width_; }
     int style() const { return style_; }
@@ -62,7 +62,7 @@ private:
     void segment(POINT a, POINT b);
     void styled(int x, int y, long long step);
     void plot(int x, int y, std::uint32_t value);
-    Region widePath(const std::vector<POINT>& points, bool closed) const;
+    Region widePath(const std::vector<POINT>& points) const;
 
     DeviceContext& dc_;
     Region area_;

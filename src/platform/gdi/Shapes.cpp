@@ -74,8 +74,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     }
     fillArea(*context, Region(RECT{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}), code, brush);
     pen.polyline({POINT{b.left, b.top}, POINT{b.right - 1, b.top}, POINT{b.right - 1, b.bottom - 1},
-                  POINT{b.left, b.bottom - 1}, POINT{b.left, b.top}},
-                 true);
+                  POINT{b.left, b.bottom - 1}, POINT{b.left, b.top}});
     return TRUE;
 }
 
