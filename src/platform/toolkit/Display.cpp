@@ -150,17 +150,20 @@ int FrameBitmapRgn(HDC dc, pBITMAPHANDLE bitmap, const RGNXFORM* xform, UINT pat
     auto inside = [&](int x, int y) {
         return region.contains(x, y);
     };
+    auto mark = [&](LONG x, LONG y) {
+        if (inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1)) {
+            return;
+        }
+        const bool dark = ((x + y + static_cast<LONG>(pattern)) & 7) < 4;
+        SetPixel(dc, x, y, dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    };
+    // Only a rectangle's own border can lie on the region's outline.
     for (const RECT& r : region.rects()) {
         for (LONG y = r.top; y < r.bottom; ++y) {
-            for (LONG x = r.left; x < r.right; ++x) {
-                const bool edge =
-                    y == r.top || y == r.bottom - 1 || x == r.left || x == r.right - 1;
-                if (!edge || (inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) &&
-                              inside(x, y + 1))) {
-                    continue;
-                }
-                const bool dark = ((x + y + static_cast<LONG>(pattern)) & 7) < 4;
-                SetPixel(dc, x, y, dark ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            const bool fullRow = y == r.top || y == r.bottom - 1;
+            for (LONG x = r.left; x < r.right;
+                 x = fullRow || x == r.right - 1 ? x + 1 : r.right - 1) {
+                mark(x, y);
             }
         }
     }
