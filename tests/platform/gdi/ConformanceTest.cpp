@@ -27,7 +27,8 @@ const std::set<std::string> knownFailures = {
     "stretch_half_halftone_random",
     "stretch_sixteenth_halftone_random",
     "stretch_third_halftone_random",
-    // HALFTONE onto a monochrome device bitmap: the recording is all black
+    // HALFTONE onto a monochrome device bitmap: the recording is the bitmap's initial black, as
+    // if nothing was drawn; we draw the averaged colours
     "stretch_24_to_monoddb_halftone",
     // wide pens (recorded from a rasteriser not checked against Windows): the recorded slanted
     // segments reach a pixel or two further on one side and the recorded wide ellipse outlines
