@@ -92,7 +92,11 @@ int AllocateBitmap(pBITMAPHANDLE bitmap, UINT structSize, LONG kind, LONG width,
         (viewPerspective != TOP_LEFT && viewPerspective != BOTTOM_LEFT)) {
         return ERROR_INVALID_ARGUMENT;
     }
-    auto surface = gdi::Surface::create(width, height, bitsPerPixel, true);
+    std::shared_ptr<gdi::Surface> surface;
+    platform::toolkit::guarded([&] {
+        surface = gdi::Surface::create(width, height, bitsPerPixel, true);
+        return SUCCESS;
+    });
     if (!surface) {
         return ERROR_NO_MEMORY;
     }

@@ -7,6 +7,7 @@
 #include "platform/toolkit/Toolkit.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace platform::toolkit {
@@ -23,6 +24,15 @@ BitmapData* dataOf(const _BITMAPHANDLE* bitmap);
 void attachSurface(pBITMAPHANDLE bitmap, std::shared_ptr<gdi::Surface> surface, LONG kind);
 
 long long pixelLimit();
+
+// Runs a toolkit call so that running out of memory is a result, never an exception.
+template <typename F> int guarded(F call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NO_MEMORY;
+    }
+}
 
 // Largest side a record may have; keeps every coordinate product inside 64-bit arithmetic.
 inline constexpr LONG maxSide = 1 << 20;

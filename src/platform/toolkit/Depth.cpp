@@ -251,11 +251,15 @@ int ChangeBitmapDepth(pBITMAPHANDLE dst, pBITMAPHANDLE src, UINT structSize, int
         return ERROR_INVALID_ARGUMENT;
     }
     const platform::gdi::Surface& from = *data->surface;
-    auto converted = toPaletteDepth
-                         ? toPalette(from, bitsPerPixel, palette, static_cast<int>(colours))
-                         : toDirect(from, bitsPerPixel);
-    if (!converted) {
-        return ERROR_NO_MEMORY;
+    std::shared_ptr<platform::gdi::Surface> converted;
+    const int result = guarded([&] {
+        converted = toPaletteDepth
+                        ? toPalette(from, bitsPerPixel, palette, static_cast<int>(colours))
+                        : toDirect(from, bitsPerPixel);
+        return converted ? SUCCESS : ERROR_NO_MEMORY;
+    });
+    if (result != SUCCESS) {
+        return result;
     }
     if (dst != src) {
         FreeBitmap(dst);

@@ -253,20 +253,21 @@ std::shared_ptr<gdi::Surface> greySurface(int width, int height) {
 
 int memoryFileInfo(const void* data, std::size_t size, FILEINFO* out) {
     MemorySource source(data, size);
-    return out ? info(source, *out) : ERROR_INVALID_ARGUMENT;
+    return out ? guarded([&] { return info(source, *out); }) : ERROR_INVALID_ARGUMENT;
 }
 
 int memoryLoad(const void* data, std::size_t size, pBITMAPHANDLE bitmap, const FILEINFO*) {
     MemorySource source(data, size);
-    return bitmap ? load(source, bitmap, 0, true) : ERROR_INVALID_ARGUMENT;
+    return bitmap ? guarded([&] { return load(source, bitmap, 0, true); }) : ERROR_INVALID_ARGUMENT;
 }
 
 int memoryLoadRect(const void* data, std::size_t size, pBITMAPHANDLE bitmap, LONG left, LONG top,
                    LONG width, LONG height) {
     MemorySource source(data, size);
     const RECT rect{left, top, left + width, top + height};
-    return bitmap && width > 0 && height > 0 ? loadRect(source, bitmap, rect, 0)
-                                             : ERROR_INVALID_ARGUMENT;
+    return bitmap && width > 0 && height > 0
+               ? guarded([&] { return loadRect(source, bitmap, rect, 0); })
+               : ERROR_INVALID_ARGUMENT;
 }
 
 } // namespace platform::toolkit
@@ -281,7 +282,7 @@ int FileInfo(LPCWSTR fileName, FILEINFO* out, UINT structSize, UINT, void*) {
     if (!source.open()) {
         return ERROR_FILE_OPEN;
     }
-    return info(source, *out);
+    return guarded([&] { return info(source, *out); });
 }
 
 int GetDefaultLoadFileOption(LOADFILEOPTION* options, UINT structSize) {
@@ -304,7 +305,8 @@ int LoadFile(LPCWSTR fileName, pBITMAPHANDLE bitmap, UINT structSize, int bitsPe
     if (!source.open()) {
         return ERROR_FILE_OPEN;
     }
-    return load(source, bitmap, bitsPerPixel, options && (options->Flags & ELO_TOP_LEFT));
+    const bool topLeft = options && (options->Flags & ELO_TOP_LEFT);
+    return guarded([&] { return load(source, bitmap, bitsPerPixel, topLeft); });
 }
 
 int LoadFileTile(LPCWSTR fileName, pBITMAPHANDLE bitmap, UINT structSize, LONG left, LONG top,
@@ -319,5 +321,6 @@ int LoadFileTile(LPCWSTR fileName, pBITMAPHANDLE bitmap, UINT structSize, LONG l
     if (!source.open()) {
         return ERROR_FILE_OPEN;
     }
-    return loadRect(source, bitmap, RECT{left, top, left + width, top + height}, bitsPerPixel);
+    const RECT rect{left, top, left + width, top + height};
+    return guarded([&] { return loadRect(source, bitmap, rect, bitsPerPixel); });
 }

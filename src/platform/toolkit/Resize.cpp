@@ -127,9 +127,13 @@ int SizeBitmap(pBITMAPHANDLE bitmap, LONG width, LONG height, UINT flags) {
     const platform::gdi::Surface& src = *data->surface;
     // Blending table indices or packed 16-bit words would invent colours; those stay sampled.
     const bool smooth = (flags & SIZE_RESAMPLE) && (src.bpp() == 24 || src.bpp() == 32);
-    auto resized = smooth ? resample(src, width, height) : nearestNeighbour(src, width, height);
-    if (!resized) {
-        return ERROR_NO_MEMORY;
+    std::shared_ptr<platform::gdi::Surface> resized;
+    const int result = guarded([&] {
+        resized = smooth ? resample(src, width, height) : nearestNeighbour(src, width, height);
+        return resized ? SUCCESS : ERROR_NO_MEMORY;
+    });
+    if (result != SUCCESS) {
+        return result;
     }
     const LONG kind = bitmap->AllocationKind;
     attachSurface(bitmap, std::move(resized), kind);

@@ -1,3 +1,4 @@
+#include "platform/toolkit/BitmapData.h"
 #include "platform/toolkit/Codecs.h"
 
 #include <algorithm>
@@ -274,6 +275,10 @@ int tiffLoad(Source& file, Decoded& out, const RECT* rect) {
         static_cast<long long>(rowBytes) * 8 < needed * l.bits * l.samples ||
         static_cast<long long>(rowBytes) * l.blockHeight > blockBytes) {
         return ERROR_FILE_FORMAT;
+    }
+    // One strip or tile is decoded at a time; a claimed block beyond any sane image is damage.
+    if (blockBytes > (1ll << 30) || blockBytes / 8 > pixelLimit()) {
+        return ERROR_TOO_LARGE;
     }
     auto s = gdi::Surface::create(r.right - r.left, r.bottom - r.top, l.depth, true);
     if (!s) {
