@@ -104,6 +104,22 @@ void TComponent::SetLoading(bool loading) {
     state_ = loading ? (state_ | csLoading) : (state_ & ~unsigned(csLoading));
 }
 
+String TComponent::methodName(const String& event) const {
+    for (const auto& [e, m] : methodNames_) {
+        if (e == event) {
+            return m;
+        }
+    }
+    return String();
+}
+
+void TComponent::setMethodName(const String& event, const String& method) {
+    std::erase_if(methodNames_, [&](const auto& entry) { return entry.first == event; });
+    if (!method.empty()) {
+        methodNames_.emplace_back(event, method);
+    }
+}
+
 namespace vcl {
 LRESULT perform(TObject* object, UINT message, WPARAM wParam, LPARAM lParam) {
     TMessage m{message, wParam, lParam, 0};

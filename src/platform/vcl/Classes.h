@@ -101,6 +101,10 @@ public:
     virtual void Loaded();
     void SetLoading(bool loading);
 
+    // Names of the handlers the form reader bound to this component's events, for the writer.
+    String methodName(const String& event) const;
+    void setMethodName(const String& event, const String& method);
+
 protected:
     TComponentState state_ = 0;
 
@@ -109,6 +113,7 @@ private:
     String name_;
     std::vector<TComponent*> components_;
     std::vector<TComponent*> notified_;
+    std::vector<std::pair<String, String>> methodNames_;
 };
 
 namespace vcl {

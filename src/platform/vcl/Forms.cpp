@@ -9,6 +9,8 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
     SetVisible(false);
     SetBounds(0, 0, 320, 240);
     SetControlStyle(ControlStyle() | csAcceptsControls);
+    // A form has no parent whose font it could follow.
+    SetParentFont(false);
 }
 
 TCustomForm::~TCustomForm() {

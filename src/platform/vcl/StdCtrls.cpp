@@ -90,6 +90,11 @@ void TLabel::FontChanged() {
     adjustSize();
 }
 
+void TLabel::Loaded() {
+    TGraphicControl::Loaded();
+    adjustSize();
+}
+
 void TLabel::adjustSize() {
     if (autoSize_ && !(ComponentState() & csLoading)) {
         const SIZE s = vcl::measureText(*Font(), Caption());

@@ -29,6 +29,7 @@ public:
     TTextLayout Layout() const { return layout_; }
     void SetLayout(TTextLayout v);
     void Paint() override;
+    void Loaded() override;
 
 protected:
     void TextChanged() override { adjustSize(); }
