@@ -119,9 +119,13 @@ BOOL DeleteDC(HDC dc) {
     if (!context) {
         return FALSE;
     }
+    // Bitmaps this context holds become free; one saved here but since taken by another
+    // context stays with that one.
     context->state.bitmap->selectedIn = nullptr;
     for (DcState& s : context->saved) {
-        s.bitmap->selectedIn = nullptr;
+        if (s.bitmap->selectedIn == context.get()) {
+            s.bitmap->selectedIn = nullptr;
+        }
     }
     platform::kernel::removeHandle(dc);
     return TRUE;

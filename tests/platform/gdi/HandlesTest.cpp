@@ -59,6 +59,19 @@ TEST(Handles, ABitmapLivesInOneContextAndIsNotDeletedWhileSelected) {
     HDC other = CreateCompatibleDC(nullptr);
     EXPECT_EQ(nullptr, SelectObject(other, dib.bitmap));
     EXPECT_FALSE(DeleteObject(dib.bitmap));
+    // A bitmap saved in one context and then taken by another stays with the other.
+    HDC first = CreateCompatibleDC(nullptr);
+    HBITMAP kept = CreateBitmap(2, 2, 1, 1, nullptr);
+    SelectObject(first, kept);
+    SaveDC(first);
+    HBITMAP later = CreateBitmap(2, 2, 1, 1, nullptr);
+    SelectObject(first, later);
+    EXPECT_NE(nullptr, SelectObject(dib.dc, kept));
+    DeleteDC(first);
+    EXPECT_FALSE(DeleteObject(kept));
+    SelectObject(dib.dc, dib.bitmap);
+    EXPECT_TRUE(DeleteObject(kept));
+    EXPECT_TRUE(DeleteObject(later));
     // Stock objects survive deletion attempts.
     EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));
     EXPECT_EQ(static_cast<DWORD>(OBJ_PEN), GetObjectType(GetStockObject(BLACK_PEN)));
