@@ -16,8 +16,9 @@ struct HeapDeleter {
 };
 using HeapBuffer = std::unique_ptr<Bytef, HeapDeleter>;
 
+// Every byte used is written by zlib or read from the file first, so the buffer is not zeroed.
 HeapBuffer heapBuffer(std::size_t bytes) {
-    return HeapBuffer(static_cast<Bytef*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes)));
+    return HeapBuffer(static_cast<Bytef*>(HeapAlloc(GetProcessHeap(), 0, bytes)));
 }
 
 // A short transfer (the end of the file, a full disk) counts as a failure.

@@ -102,8 +102,9 @@ DWORD detect(const Source& source) {
     if (std::memcmp(head, "GIF8", 4) == 0) {
         return FILE_GIF;
     }
-    if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-        (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42)) {
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+        (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43))) {
         return FILE_TIFF;
     }
     return FILE_UNKNOWN;

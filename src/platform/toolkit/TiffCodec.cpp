@@ -165,6 +165,26 @@ void convert(const Layout& l, const std::uint8_t* in, int from, int count, std::
     if (l.depth == 24 || l.depth == 32) {
         const int outBytes = l.depth / 8;
         std::uint8_t* o = out + static_cast<std::size_t>(to) * outBytes;
+        // The common layouts get loops of fixed shape, which the compiler vectorises.
+        if (l.bits == 8 && samples == 3 && outBytes == 3) {
+            const std::uint8_t* p = in + static_cast<std::size_t>(from) * 3;
+            for (int x = 0; x < count; ++x) {
+                o[3 * x] = p[3 * x + 2];
+                o[3 * x + 1] = p[3 * x + 1];
+                o[3 * x + 2] = p[3 * x];
+            }
+            return;
+        }
+        if (l.bits == 8 && samples == 4 && outBytes == 4) {
+            const std::uint8_t* p = in + static_cast<std::size_t>(from) * 4;
+            for (int x = 0; x < count; ++x) {
+                o[4 * x] = p[4 * x + 2];
+                o[4 * x + 1] = p[4 * x + 1];
+                o[4 * x + 2] = p[4 * x];
+                o[4 * x + 3] = p[4 * x + 3];
+            }
+            return;
+        }
         if (l.bits == 8) {
             const std::uint8_t* p = in + static_cast<std::size_t>(from) * samples;
             for (int x = 0; x < count; ++x, p += samples, o += outBytes) {

@@ -338,6 +338,18 @@ TEST(Tiff, JpegCompressedTiles) {
     }
 }
 
+TEST(Tiff, BigTiffLoads) {
+    testing_support::TempFolder folder;
+    fixtures::TiffSpec spec{19, 21, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 16};
+    spec.big = true;
+    fixtures::tiff(folder.file("big.tif"), spec);
+    Record r;
+    ASSERT_EQ(LoadFile(folder.wide("big.tif").c_str(), &r, BITMAPHANDLE_SIZE, 0, ORDER_BGR, 3,
+                       nullptr, nullptr, nullptr, nullptr),
+              SUCCESS);
+    expectPixels(r.h, Expect::Direct, 8, "BigTIFF");
+}
+
 TEST(Files, RectanglesOutsideTheImageAndDamagedFilesFail) {
     testing_support::TempFolder folder;
     fixtures::tiff(folder.file("a.tif"), {});

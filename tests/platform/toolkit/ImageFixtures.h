@@ -261,12 +261,13 @@ struct TiffSpec {
     int compression = COMPRESSION_NONE;
     int tile = 0; // tile edge (a multiple of 16), 0 for strips
     int rowsPerStrip = 2;
+    bool big = false; // BigTIFF
 };
 
 // Colour samples from pattern() (a fourth sample is x * 20), grey from its red, palette from
 // indexAt with paletteColour; 16-bit samples repeat the 8-bit value in both bytes.
 inline void tiff(const std::string& path, const TiffSpec& s) {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFF* t = TIFFOpen(path.c_str(), s.big ? "w8" : "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.bits);
