@@ -276,6 +276,34 @@ TEST_F(CvmemoryTest, BlocksRoundTripThroughOpenFiles) {
     }
 }
 
+TEST_F(CvmemoryTest, AllocateAndPaletteSlots) {
+    RGBQUAD table[256] = {};
+    table[200] = RGBQUAD{7, 8, 9, 0};
+    TCorvaneBitmap b;
+    int changes = 0;
+    b.OnChange = [&] {
+        ++changes;
+    };
+    ASSERT_TRUE(b.Allocate(12, 4, 8, TYPE_LOADER, table, 300));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(b.Handle.AllocationKind, TYPE_LOADER);
+    EXPECT_EQ(b.Handle.XResolution, 300);
+    EXPECT_EQ(b.Handle.YResolution, 300);
+    EXPECT_EQ(b.GetBitmapHandle(), &b.Handle);
+    const RGBQUAD entries[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+    b.SetColors(10, 2, entries);
+    RGBQUAD back[256] = {};
+    b.GetColors(10, 2, back);
+    EXPECT_TRUE(same(back[10], entries[0]));
+    EXPECT_TRUE(same(back[11], entries[1]));
+    EXPECT_TRUE(same(back[0], RGBQUAD{})) << "only the asked positions are filled";
+    b.GetColors(200, 1, back);
+    EXPECT_TRUE(same(back[200], table[200]));
+    EXPECT_FALSE(b.Allocate(0, 4, 8, TYPE_CONV, nullptr, 96));
+    EXPECT_EQ(b.GetBitmapHandle(), nullptr) << "the old image was freed first";
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(CVBitmapTest, PlaneInGlobalMemory) {
     CVBitmap plane;
     ASSERT_TRUE(plane.Create(33, 5, 1));
