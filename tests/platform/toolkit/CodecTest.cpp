@@ -350,6 +350,22 @@ TEST(Tiff, BigTiffLoads) {
     expectPixels(r.h, Expect::Direct, 8, "BigTIFF");
 }
 
+TEST(Tiff, MinIsWhiteGreyIsInverted) {
+    testing_support::TempFolder folder;
+    fixtures::tiff(folder.file("w.tif"), {9, 7, 1, 1, PHOTOMETRIC_MINISWHITE});
+    Record r;
+    ASSERT_EQ(LoadFile(folder.wide("w.tif").c_str(), &r, BITMAPHANDLE_SIZE, 0, ORDER_BGR, 3,
+                       nullptr, nullptr, nullptr, nullptr),
+              SUCCESS);
+    EXPECT_EQ(r->BitsPerPixel, 1);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const bool set = pattern(x, y).r >> 7;
+            ASSERT_EQ(colourAt(r.h, x, y), grey(set ? 0 : 255)) << x << "," << y;
+        }
+    }
+}
+
 TEST(Files, RectanglesOutsideTheImageAndDamagedFilesFail) {
     testing_support::TempFolder folder;
     fixtures::tiff(folder.file("a.tif"), {});
