@@ -27,7 +27,7 @@ struct Sheet {
     template <typename T> void use(T object) { DeleteObject(SelectObject(dc, object)); }
 };
 
-void shapes(const std::string& folder) {
+bool shapes(const std::string& folder) {
     Sheet s(240, 160, 24);
     s.use(CreatePen(PS_SOLID, 1, RGB(0, 0, 128)));
     s.use(CreateSolidBrush(RGB(51, 204, 102)));
@@ -44,10 +44,10 @@ void shapes(const std::string& folder) {
     s.use(CreatePen(PS_DOT, 1, RGB(0, 0, 255)));
     MoveToEx(s.dc, 150, 150, nullptr);
     LineTo(s.dc, 230, 80);
-    platform::gdi::writePng(s.dc, folder + "/shapes.png");
+    return platform::gdi::writePng(s.dc, folder + "/shapes.png");
 }
 
-void text(const std::string& folder) {
+bool text(const std::string& folder) {
     Sheet s(300, 120, 24);
     const char16_t* faces[] = {u"MS Sans Serif", u"Verdana", u"Microsoft Sans Serif"};
     int y = 5;
@@ -69,10 +69,10 @@ void text(const std::string& folder) {
     SetBkColor(s.dc, RGB(0, 0, 128));
     SetTextColor(s.dc, RGB(255, 255, 255));
     ExtTextOutW(s.dc, 195, 88, ETO_OPAQUE | ETO_CLIPPED, &box, u"Clipped text", 12, nullptr);
-    platform::gdi::writePng(s.dc, folder + "/text.png");
+    return platform::gdi::writePng(s.dc, folder + "/text.png");
 }
 
-void frames(const std::string& folder) {
+bool frames(const std::string& folder) {
     Sheet s(200, 120, 24);
     Sheet tile(8, 8, 24);
     for (int i = 0; i < 8; ++i) {
@@ -87,12 +87,13 @@ void frames(const std::string& folder) {
     FillRgn(s.dc, both, pattern);
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
     FrameRgn(s.dc, both, black, 2, 1);
-    platform::gdi::writePng(s.dc, folder + "/frames.png");
+    const bool written = platform::gdi::writePng(s.dc, folder + "/frames.png");
     for (HGDIOBJ o :
          {static_cast<HGDIOBJ>(pattern), static_cast<HGDIOBJ>(black), static_cast<HGDIOBJ>(a),
           static_cast<HGDIOBJ>(b), static_cast<HGDIOBJ>(both)}) {
         DeleteObject(o);
     }
+    return written;
 }
 
 } // namespace
@@ -102,9 +103,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: raster-pictures OUTPUT-FOLDER\n";
         return 2;
     }
-    shapes(argv[1]);
-    text(argv[1]);
-    frames(argv[1]);
+    if (!shapes(argv[1]) || !text(argv[1]) || !frames(argv[1])) {
+        std::cerr << "cannot write the pictures to " << argv[1] << "\n";
+        return 1;
+    }
     std::cout << "wrote shapes.png, text.png and frames.png to " << argv[1] << "\n";
     return 0;
 }
