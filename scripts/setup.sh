@@ -3,6 +3,7 @@ fabrisk_packages=(
     cmake g++ make pkg-config
     googletest libgtest-dev libbenchmark-dev
     zlib1g-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+    libsdl2-dev xvfb xauth
     libjpeg62-turbo-dev libtiff-dev libgif-dev
 )
 
