@@ -39,3 +39,44 @@ std::vector<int> messageBoxButtons(UINT type);
 int defaultAnswer(UINT type);
 String buttonCaption(int answer);
 } // namespace vcl
+
+class TListBox;
+class TLabel;
+class TButton;
+
+// The font dialog: the installed families and the usual sizes, with a sample. Only the face name
+// and size are chosen here; style and colour stay as they were.
+class TFontDialog : public TComponent {
+public:
+    explicit TFontDialog(TComponent* owner);
+    ~TFontDialog() override;
+    String ClassName() const override { return u"TFontDialog"; }
+    TFont* Font() { return &font_; }
+    // Runs the dialog modally; true when the user pressed OK, the font then holding the choice.
+    bool Execute();
+
+    // Raised once the dialog shows, and when it closes.
+    TNotifyEvent OnShow;
+    TNotifyEvent OnClose;
+
+    // The dialog's parts while it runs (null otherwise), for hosts and tests that drive it.
+    TForm* dialogForm() const { return form_; }
+    TListBox* familyList() const { return families_; }
+    TListBox* sizeList() const { return sizes_; }
+    TButton* okButton() const { return ok_; }
+
+private:
+    void showSample();
+
+    TFont font_;
+    TForm* form_ = nullptr;
+    TListBox* families_ = nullptr;
+    TListBox* sizes_ = nullptr;
+    TLabel* sample_ = nullptr;
+    TButton* ok_ = nullptr;
+};
+
+namespace vcl {
+// The font families fontconfig knows, sorted, each once.
+std::vector<String> fontFamilies();
+} // namespace vcl

@@ -864,3 +864,173 @@ void TScrollBar::Paint() {
         fill(c, bevel(c, span(start, start + size), false), clBtnFace);
     }
 }
+
+TListBox::TListBox(TComponent* owner) : TCustomControl(owner), scrollBar_(new TScrollBar(this)) {
+    SetBounds(0, 0, 121, 97);
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetControlStyle(ControlStyle() | csOpaque);
+    scrollBar_->SetParent(this);
+    scrollBar_->SetKind(sbVertical);
+    scrollBar_->SetTabStop(false);
+    scrollBar_->OnChange = [this](TObject*) {
+        SetTopIndex(scrollBar_->Position());
+    };
+    updateScrollBar();
+}
+
+int TListBox::ItemHeight() const {
+    return vcl::measureText(*Font(), u"Ag").cy + 2;
+}
+
+int TListBox::visibleLines() const {
+    return std::max(1, (Height() - 4) / std::max(1, ItemHeight()));
+}
+
+void TListBox::updateScrollBar() {
+    const int n = static_cast<int>(items_.size());
+    const int lines = visibleLines();
+    scrollBar_->SetBounds(Width() - 2 - 17, 2, 17, std::max(0, Height() - 4));
+    scrollBar_->SetVisible(n > lines);
+    scrollBar_->SetParams(topIndex_, 0, std::max(0, n - lines));
+    scrollBar_->SetLargeChange(lines);
+}
+
+void TListBox::SetItems(std::vector<String> items) {
+    items_ = std::move(items);
+    itemIndex_ = -1;
+    topIndex_ = 0;
+    updateScrollBar();
+    Invalidate();
+}
+
+int TListBox::IndexOf(const String& text) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (platform::text::equalsNoCase(items_[i], text)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void TListBox::SetTopIndex(int index) {
+    const int top =
+        std::clamp(index, 0, std::max(0, static_cast<int>(items_.size()) - visibleLines()));
+    if (top != topIndex_) {
+        topIndex_ = top;
+        scrollBar_->SetPosition(top);
+        Invalidate();
+    }
+}
+
+void TListBox::SetItemIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.size())) {
+        index = -1;
+    }
+    if (index == itemIndex_) {
+        return;
+    }
+    itemIndex_ = index;
+    if (index >= 0) {
+        if (index < topIndex_) {
+            SetTopIndex(index);
+        } else if (index >= topIndex_ + visibleLines()) {
+            SetTopIndex(index - visibleLines() + 1);
+        }
+    }
+    Invalidate();
+}
+
+void TListBox::select(int index) {
+    const int before = itemIndex_;
+    SetItemIndex(std::clamp(index, 0, static_cast<int>(items_.size()) - 1));
+    if (itemIndex_ != before) {
+        DoClick();
+    }
+}
+
+void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft && y >= 2) {
+        const int line = topIndex_ + (y - 2) / ItemHeight();
+        if (line < static_cast<int>(items_.size())) {
+            select(line);
+        }
+    }
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TListBox::KeyDown(WORD& key, TShiftState shift) {
+    TCustomControl::KeyDown(key, shift);
+    if (items_.empty()) {
+        return;
+    }
+    switch (key) {
+    case VK_UP:
+        select(itemIndex_ - 1);
+        break;
+    case VK_DOWN:
+        select(itemIndex_ + 1);
+        break;
+    case VK_PRIOR:
+        select(itemIndex_ - visibleLines());
+        break;
+    case VK_NEXT:
+        select(itemIndex_ + visibleLines());
+        break;
+    case VK_HOME:
+        select(0);
+        break;
+    case VK_END:
+        select(static_cast<int>(items_.size()) - 1);
+        break;
+    default:
+        return;
+    }
+    key = 0;
+}
+
+bool TListBox::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) {
+    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) {
+        return true;
+    }
+    SetTopIndex(topIndex_ - wheelDelta / 40);
+    return true;
+}
+
+void TListBox::Dispatch(TMessage& message) {
+    if (message.Msg == WM_GETDLGCODE) {
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    }
+    TCustomControl::Dispatch(message);
+    if (message.Msg == WM_SIZE || message.Msg == CM_FONTCHANGED) {
+        updateScrollBar();
+    }
+}
+
+void TListBox::Paint() {
+    TCanvas* c = Canvas();
+    RECT r = ClientRect();
+    Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(c, r, cl3DDkShadow, cl3DLight, 1);
+    fill(c, r, Color());
+    if (scrollBar_->Visible()) {
+        r.right -= scrollBar_->Width();
+    }
+    c->Font()->Assign(Font());
+    const int h = ItemHeight();
+    for (int i = topIndex_, y = r.top; i < static_cast<int>(items_.size()) && y < r.bottom;
+         ++i, y += h) {
+        const RECT line{r.left, y, r.right, std::min(y + h, static_cast<int>(r.bottom))};
+        const bool selected = i == itemIndex_;
+        if (selected) {
+            fill(c, line, clHighlight);
+        }
+        c->Brush()->SetStyle(bsClear);
+        c->Font()->SetColor(selected ? clHighlightText : Font()->Color());
+        c->TextRect(line, line.left + 2, y + 1, items_[static_cast<std::size_t>(i)]);
+        if (selected && Focused()) {
+            vcl::drawFocusRect(c, line);
+        }
+    }
+}

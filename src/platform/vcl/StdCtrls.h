@@ -172,7 +172,6 @@ private:
     bool checked_ = false;
     bool hotTrack_ = false;
     bool hot_ = false;
-    bool clicking_ = false;
 };
 
 class TGroupBox : public TCustomControl {
@@ -247,4 +246,38 @@ private:
     int pageSize_ = 0;
     int dragOffset_ = -1;
     bool scrolled_ = false;
+};
+
+// A list of lines with one selected, scrolled by its own vertical scroll bar.
+class TListBox : public TCustomControl {
+public:
+    explicit TListBox(TComponent* owner);
+    String ClassName() const override { return u"TListBox"; }
+    const std::vector<String>& Items() const { return items_; }
+    void SetItems(std::vector<String> items);
+    int ItemIndex() const { return itemIndex_; }
+    // -1 selects nothing; the selected line is scrolled into view.
+    void SetItemIndex(int index);
+    int TopIndex() const { return topIndex_; }
+    void SetTopIndex(int index);
+    int ItemHeight() const;
+    // The index of a line by its text, without regard to case; -1 when absent.
+    int IndexOf(const String& text) const;
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) override;
+
+private:
+    int visibleLines() const;
+    void updateScrollBar();
+    void select(int index);
+
+    std::vector<String> items_;
+    int itemIndex_ = -1;
+    int topIndex_ = 0;
+    TScrollBar* scrollBar_;
 };
