@@ -33,6 +33,17 @@ protected:
         return GetPixel(window->surface()->dc, x, y);
     }
 
+    // The surface's pixel as it stands, without painting and whatever canvas holds the context.
+    COLORREF surfacePixel(TWinControl* window, int x, int y) {
+        HDC dc = window->surface()->dc;
+        const int saved = SaveDC(dc);
+        SelectClipRgn(dc, nullptr);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        const COLORREF c = GetPixel(dc, x, y);
+        RestoreDC(dc, saved);
+        return c;
+    }
+
     vcl::HeadlessBackend* backend = nullptr;
     std::vector<std::unique_ptr<TCustomForm>> forms;
 };
