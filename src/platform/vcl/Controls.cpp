@@ -517,6 +517,30 @@ void TControl::SetParentFont(bool v) {
     }
 }
 
+void TControl::SetCtl3D(bool v) {
+    if (v != ctl3D_) {
+        ctl3D_ = v;
+        if (!followingParent) {
+            parentCtl3D_ = false;
+        }
+        Perform(CM_CTL3DCHANGED);
+        if (auto* w = dynamic_cast<TWinControl*>(this)) {
+            for (int i = 0; i < w->ControlCount(); ++i) {
+                w->Controls(i)->Perform(CM_PARENTCTL3DCHANGED);
+            }
+        }
+    }
+}
+
+void TControl::SetParentCtl3D(bool v) {
+    parentCtl3D_ = v;
+    if (v && parent_) {
+        followingParent = true;
+        SetCtl3D(parent_->Ctl3D());
+        followingParent = false;
+    }
+}
+
 void TControl::SetCursor(TCursor cursor) {
     if (cursor != cursor_) {
         cursor_ = cursor;
@@ -639,6 +663,14 @@ void TControl::Dispatch(TMessage& message) {
             font_.Assign(parent_->Font());
             followingParent = false;
         }
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        if (parentCtl3D_ && parent_) {
+            SetParentCtl3D(true);
+        }
+        return;
+    case CM_CTL3DCHANGED:
+        Invalidate();
         return;
     case CM_PARENTCOLORCHANGED:
         if (parentColor_ && parent_) {
@@ -864,6 +896,9 @@ void TWinControl::InsertControl(TControl* control) {
     }
     if (control->parentColor_) {
         control->SetParentColor(true);
+    }
+    if (control->parentCtl3D_) {
+        control->SetParentCtl3D(true);
     }
     if (control->align_ != alNone) {
         Realign();

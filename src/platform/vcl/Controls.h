@@ -44,6 +44,7 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 using TBorderStyle = TFormBorderStyle;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TDragMode { dmManual, dmAutomatic };
 
 using TCursor = int;
 inline constexpr TCursor crDefault = 0;
@@ -175,6 +176,18 @@ public:
     void SetParentFont(bool v);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor cursor) { dragCursor_ = cursor; }
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+    // The three-dimensional look; a change sends CM_CTL3DCHANGED, and children that follow the
+    // parent's setting take it over.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool v);
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool v);
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool v) { parentShowHint_ = v; }
     const String& Hint() const { return hint_; }
     void SetHint(const String& hint) { hint_ = hint; }
     bool ShowHint() const { return showHint_; }
@@ -267,6 +280,11 @@ private:
     TFont font_;
     bool parentFont_ = true;
     TCursor cursor_ = crDefault;
+    TCursor dragCursor_ = crDrag;
+    TDragMode dragMode_ = dmManual;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
+    bool parentShowHint_ = true;
     String hint_;
     bool showHint_ = false;
     TComponent* popupMenu_ = nullptr;

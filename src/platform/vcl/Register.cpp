@@ -1,6 +1,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Properties.h"
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
@@ -137,6 +138,19 @@ void registerStandardClasses() {
         list.push_back(
             booleanProperty(u"ParentFont", &TControl::ParentFont, &TControl::SetParentFont, true));
         list.push_back(integerProperty(u"Cursor", &TControl::Cursor, &TControl::SetCursor, 0));
+        list.push_back(integerProperty(u"DragCursor", &TControl::DragCursor,
+                                       &TControl::SetDragCursor, crDrag));
+        list.push_back(enumProperty(u"DragMode", &TControl::DragMode, &TControl::SetDragMode,
+                                    {u"dmManual", u"dmAutomatic"}, dmManual));
+        PropertyInfo ctl3D = booleanProperty(u"Ctl3D", &TControl::Ctl3D, &TControl::SetCtl3D, true);
+        ctl3D.stored = [](TObject* o) {
+            return !as<TControl>(o)->ParentCtl3D();
+        };
+        list.push_back(ctl3D);
+        list.push_back(booleanProperty(u"ParentCtl3D", &TControl::ParentCtl3D,
+                                       &TControl::SetParentCtl3D, true));
+        list.push_back(booleanProperty(u"ParentShowHint", &TControl::ParentShowHint,
+                                       &TControl::SetParentShowHint, true));
         list.push_back(stringProperty(u"Hint", &TControl::Hint, &TControl::SetHint, String()));
         list.push_back(
             booleanProperty(u"ShowHint", &TControl::ShowHint, &TControl::SetShowHint, false));
@@ -154,6 +168,7 @@ void registerStandardClasses() {
         return list;
     }());
     registerClass(TComponentClass{u"TGraphicControl", nullptr}, u"TControl", {});
+    registerClass(classOf<TPopupMenu>(), u"TComponent", {});
     PropertyInfo tabOrder =
         integerProperty(u"TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
     tabOrder.stored = [](TObject* o) {

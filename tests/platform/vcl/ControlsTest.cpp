@@ -26,6 +26,9 @@ public:
         if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
             log.push_back(message.Msg == CM_MOUSEENTER ? "enter" : "leave");
         }
+        if (message.Msg == CM_CTL3DCHANGED) {
+            log.push_back("3d");
+        }
         TGraphicControl::Dispatch(message);
     }
     int paints = 0;
@@ -225,6 +228,23 @@ TEST_F(HeadlessTest, OwnersFreeTheirComponentsAndReferencesAreDropped) {
     form->SetDesigning(true);
     EXPECT_TRUE(swatch->ComponentState() & csDesigning);
     delete form; // the sanitizer would see a leak or a double free
+}
+
+TEST_F(HeadlessTest, Ctl3DFollowsTheParentUntilSetOnTheControl) {
+    TForm* form = makeForm();
+    auto* pad = new Pad(form);
+    pad->SetParent(form);
+    auto* swatch = new Swatch(form);
+    swatch->SetParent(pad);
+    form->SetCtl3D(false);
+    EXPECT_FALSE(pad->Ctl3D());
+    EXPECT_FALSE(swatch->Ctl3D());
+    EXPECT_EQ(swatch->log, std::vector<std::string>{"3d"});
+    swatch->SetCtl3D(true);
+    EXPECT_FALSE(swatch->ParentCtl3D());
+    form->SetCtl3D(true);
+    pad->SetCtl3D(false);
+    EXPECT_TRUE(swatch->Ctl3D()); // no longer follows
 }
 
 TEST_F(HeadlessTest, AlignedChildrenShareTheClientAreaAndFollowResizes) {

@@ -217,11 +217,29 @@ TEST_F(HeadlessTest, ReaderRejectsWhatItCannotBuild) {
 TEST_F(HeadlessTest, RegisteredComponentsAreOnTheirPageAndReadable) {
     RegisterComponents(u"Corvane", {vcl::classOf<TSwatchPad>()});
     EXPECT_EQ(vcl::paletteClasses(u"Corvane"), std::vector<String>{u"TSwatchPad"});
-    vcl::registerFormResource(u"TPadForm", u"object PadForm: TForm\n"
-                                           u"  object Pad1: TSwatchPad\n"
-                                           u"    Left = 5\n"
-                                           u"  end\n"
-                                           u"end\n");
+    const char16_t* text = u"object PadForm: TForm\n"
+                           u"  Left = 0\n"
+                           u"  Top = 0\n"
+                           u"  Font.Color = clWindowText\n"
+                           u"  Font.Height = -11\n"
+                           u"  Font.Name = 'MS Sans Serif'\n"
+                           u"  Font.Style = []\n"
+                           u"  ClientHeight = 240\n"
+                           u"  ClientWidth = 320\n"
+                           u"  object Pad1: TSwatchPad\n"
+                           u"    Left = 5\n"
+                           u"    Top = 0\n"
+                           u"    Width = 0\n"
+                           u"    Height = 0\n"
+                           u"    Ctl3D = False\n"
+                           u"    ParentCtl3D = False\n"
+                           u"    PopupMenu = Menu1\n"
+                           u"    TabOrder = 0\n"
+                           u"  end\n"
+                           u"  object Menu1: TPopupMenu\n"
+                           u"  end\n"
+                           u"end\n";
+    vcl::registerFormResource(u"TPadForm", text);
     TForm form(nullptr);
     ASSERT_TRUE(vcl::loadFormResource(&form, u"TPadForm"));
     EXPECT_FALSE(vcl::loadFormResource(&form, u"TOther"));
@@ -229,6 +247,9 @@ TEST_F(HeadlessTest, RegisteredComponentsAreOnTheirPageAndReadable) {
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->Left(), 5);
     EXPECT_EQ(pad->Parent(), &form);
+    // A reference to a component defined further down is resolved once all are read.
+    EXPECT_EQ(pad->PopupMenu(), form.FindComponent(u"Menu1"));
+    EXPECT_EQ(platform::text::toUtf8(vcl::writeComponent(&form)), platform::text::toUtf8(text));
 }
 
 } // namespace
