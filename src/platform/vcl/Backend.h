@@ -24,6 +24,8 @@ public:
     // Part of a window's surface changed and should reach the screen.
     virtual void present(TWinControl*, const RECT&) {}
     virtual void focusChanged(TWinControl*, TWinControl*) {}
+    // The mouse entered a control showing this cursor (one of the crXxx numbers).
+    virtual void cursorChanged(int) {}
     // A modal message box: answers the button the user chose (IDOK, IDCANCEL, ...).
     virtual int messageBox(const String& text, const String& caption, UINT type) = 0;
     virtual String clipboardText() { return clipboard_; }

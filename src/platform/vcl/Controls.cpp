@@ -141,6 +141,12 @@ void setHover(TControl* control) {
     if (control) {
         control->Perform(CM_MOUSEENTER);
     }
+    // The cursor is the control's own, or the nearest parent's that sets one.
+    TCursor cursor = crDefault;
+    for (const TControl* c = control; c && cursor == crDefault; c = c->Parent()) {
+        cursor = c->Cursor();
+    }
+    vcl::backend().cursorChanged(cursor);
 }
 
 } // namespace

@@ -24,10 +24,12 @@ public:
     // Answers the next queued answer, else the box's default button, and records the box.
     int messageBox(const String& text, const String& caption, UINT type) override;
     void present(TWinControl*, const RECT&) override { ++presents; }
+    void cursorChanged(int shown) override { cursor = shown; }
 
     std::vector<RecordedMessageBox> boxes;
     std::deque<int> answers;
     int presents = 0;
+    int cursor = 0;
 };
 
 // The backend in use when it is the headless one, else null.

@@ -117,6 +117,9 @@ public:
     }
     ~SdlBackend() override {
         platform::messages::setEventSource(nullptr);
+        for (auto& [id, cursor] : cursors_) {
+            SDL_FreeCursor(cursor);
+        }
         for (auto& [form, w] : windows_) {
             destroy(w);
         }
@@ -185,6 +188,42 @@ public:
             SDL_StartTextInput();
         } else {
             SDL_StopTextInput();
+        }
+    }
+
+    void cursorChanged(int cursor) override {
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (cursor) {
+        case crIBeam:
+            id = SDL_SYSTEM_CURSOR_IBEAM;
+            break;
+        case crCross:
+            id = SDL_SYSTEM_CURSOR_CROSSHAIR;
+            break;
+        case crHandPoint:
+            id = SDL_SYSTEM_CURSOR_HAND;
+            break;
+        case crHourGlass:
+            id = SDL_SYSTEM_CURSOR_WAIT;
+            break;
+        case crSizeNS:
+            id = SDL_SYSTEM_CURSOR_SIZENS;
+            break;
+        case crSizeWE:
+            id = SDL_SYSTEM_CURSOR_SIZEWE;
+            break;
+        case crNo:
+            id = SDL_SYSTEM_CURSOR_NO;
+            break;
+        default:
+            break;
+        }
+        SDL_Cursor*& made = cursors_[id];
+        if (!made) {
+            made = SDL_CreateSystemCursor(id);
+        }
+        if (made) {
+            SDL_SetCursor(made);
         }
     }
 
@@ -410,6 +449,7 @@ private:
     }
 
     std::map<TWinControl*, Window> windows_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
 };
 
 } // namespace

@@ -31,6 +31,7 @@ TEST_F(HeadlessTest, EditTakesTypingSelectionAndClipboard) {
     };
     input::click(edit, 5, 10);
     ASSERT_TRUE(edit->Focused());
+    EXPECT_EQ(backend->cursor, crIBeam);
     input::type(form, u"C:\\Patern");
     EXPECT_EQ(edit->Text(), u"C:\\Patern");
     EXPECT_EQ(changes, 9);
