@@ -2,9 +2,14 @@
 
 #include "platform/gdi/RasterOps.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace platform::gdi {
 
@@ -64,25 +69,38 @@ template <typename Op, bool Pattern, bool Dest> struct Rows {
             one(0, firstMask);
             i = 1;
         }
+        // Four vectors per step keep the loop's own bookkeeping small beside the work.
+        for (; i + 64 < n; i += 64) {
+            block<4>(code, dst + i, src + i, pat ? pat + i : nullptr);
+        }
         for (; i + 16 < n; i += 16) {
-            Vec sv, pv, dv;
-            std::memcpy(&sv, src + i, 16);
-            if constexpr (Pattern) {
-                pv = sv ^ sv;
-                if (pat) {
-                    std::memcpy(&pv, pat + i, 16);
-                }
-            }
-            if constexpr (Dest) {
-                std::memcpy(&dv, dst + i, 16);
-            }
-            dv = eval(code, Pattern ? pv : sv, sv, Dest ? dv : sv);
-            std::memcpy(dst + i, &dv, 16);
+            block<1>(code, dst + i, src + i, pat ? pat + i : nullptr);
         }
         for (; i + 1 < n; ++i) {
             one(i, 0xFF);
         }
         one(n - 1, lastMask);
+    }
+    // K vectors of 16 bytes, each loaded, combined and stored in turn; pat may be null when the
+    // pattern is all zero.
+    template <int K>
+    static void block(std::uint8_t code, std::uint8_t* dst, const std::uint8_t* src,
+                      const std::uint8_t* pat) {
+        for (int k = 0; k < K; ++k) {
+            Vec sv, pv, dv;
+            std::memcpy(&sv, src + 16 * k, 16);
+            if constexpr (Pattern) {
+                pv = sv ^ sv;
+                if (pat) {
+                    std::memcpy(&pv, pat + 16 * k, 16);
+                }
+            }
+            if constexpr (Dest) {
+                std::memcpy(&dv, dst + 16 * k, 16);
+            }
+            dv = eval(code, Pattern ? pv : sv, sv, Dest ? dv : sv);
+            std::memcpy(dst + 16 * k, &dv, 16);
+        }
     }
     template <typename T> static T eval(std::uint8_t code, T p, T s, T d) {
         if constexpr (std::is_void_v<Op>) {
@@ -239,25 +257,107 @@ void sameFormat(const BlitSetup& setup, Surface& dst, const RECT& r, const Surfa
     }
 }
 
-// 8-bit rows into 24 bits: four indices per load, four pixels per twelve bytes stored.
+// 8-bit rows into 24 bits: each pixel stored as the four bytes of its table word, the last one
+// rewritten by the next pixel; the row's last pixel stores exactly three. Indices come four to a
+// 32-bit load, which splits into bytes more cheaply than a 64-bit one.
 void expandBytes(const std::uint32_t* __restrict table, const std::uint8_t* __restrict in, int w,
                  std::uint8_t* __restrict out) {
-    int i = 0;
-    for (; i + 4 <= w; i += 4, out += 12) {
-        std::uint32_t idx;
-        std::memcpy(&idx, in + i, 4);
-        const std::uint64_t a = table[idx & 255], b = table[(idx >> 8) & 255],
-                            c = table[(idx >> 16) & 255];
-        const std::uint32_t d = table[idx >> 24];
-        const std::uint64_t low = a | (b << 24) | (c << 48);
-        const std::uint32_t high = static_cast<std::uint32_t>(c >> 16) | (d << 8);
-        std::memcpy(out, &low, 8);
-        std::memcpy(out + 8, &high, 4);
+    if (w <= 0) {
+        return;
     }
-    for (; i < w; ++i, out += 3) {
-        std::memcpy(out, &table[in[i]], 3);
+    int i = 0;
+    // Two pixels from the low half of a word: its low byte and the one above.
+    const auto two = [&](std::uint8_t* to, std::uint32_t v) {
+        std::memcpy(to, &table[v & 255], 4);
+        std::memcpy(to + 3, &table[(v >> 8) & 255], 4);
+    };
+    for (; i + 8 < w; i += 8, out += 24) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, in + i, 4);
+        std::memcpy(&hi, in + i + 4, 4);
+        two(out, lo);
+        two(out + 6, lo >> 16);
+        two(out + 12, hi);
+        two(out + 18, hi >> 16);
+    }
+    for (; i + 1 < w; ++i, out += 3) {
+        std::memcpy(out, &table[in[i]], 4);
+    }
+    std::memcpy(out, &table[in[i]], 3);
+}
+
+#if defined(__x86_64__)
+
+// The same expansion 64 pixels at a time where the processor has byte permutes over whole 64-byte
+// registers: each colour channel is a 256-byte table looked up in two halves, and the three
+// channel planes are then interleaved into 192 bytes of pixels.
+struct ChannelTables {
+    alignas(64) std::uint8_t bytes[3][256];
+    explicit ChannelTables(const std::vector<std::uint32_t>& table) {
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 256; ++i) {
+                bytes[c][i] = static_cast<std::uint8_t>(table[i] >> (8 * c));
+            }
+        }
+    }
+};
+
+// For output byte j of a 64-pixel group (pixel j / 3, channel j % 3): which byte of the first two
+// planes it takes (the second one from 64 on), whether it takes the third plane instead, and
+// which byte of that.
+struct Interleave {
+    alignas(64) std::uint8_t firstTwo[192];
+    alignas(64) std::uint8_t third[192];
+    std::uint64_t fromThird[3];
+    constexpr Interleave() : firstTwo{}, third{}, fromThird{} {
+        for (int j = 0; j < 192; ++j) {
+            const int pixel = j / 3, channel = j % 3;
+            firstTwo[j] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
+            third[j] = static_cast<std::uint8_t>(pixel);
+            if (channel == 2) {
+                fromThird[j / 64] |= std::uint64_t{1} << (j % 64);
+            }
+        }
+    }
+};
+constexpr Interleave interleave;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+expandBytesWide(const ChannelTables& tables, const std::uint8_t* in, int groups,
+                std::uint8_t* out) {
+    __m512i halves[3][4];
+    for (int c = 0; c < 3; ++c) {
+        for (int h = 0; h < 4; ++h) {
+            halves[c][h] = _mm512_load_si512(tables.bytes[c] + 64 * h);
+        }
+    }
+    for (int g = 0; g < groups; ++g, in += 64, out += 192) {
+        const __m512i idx = _mm512_loadu_si512(in);
+        const __mmask64 upper = _mm512_movepi8_mask(idx);
+        __m512i planes[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m512i lo = _mm512_permutex2var_epi8(halves[c][0], idx, halves[c][1]);
+            const __m512i hi = _mm512_permutex2var_epi8(halves[c][2], idx, halves[c][3]);
+            planes[c] = _mm512_mask_blend_epi8(upper, lo, hi);
+        }
+        for (int q = 0; q < 3; ++q) {
+            __m512i v = _mm512_permutex2var_epi8(
+                planes[0], _mm512_load_si512(interleave.firstTwo + 64 * q), planes[1]);
+            v = _mm512_mask_permutexvar_epi8(v, interleave.fromThird[q],
+                                             _mm512_load_si512(interleave.third + 64 * q),
+                                             planes[2]);
+            _mm512_storeu_si512(out + 64 * q, v);
+        }
     }
 }
+
+bool hasWideBytePermutes() {
+    static const bool has =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+#endif
 
 // 1-bit rows into 24 bits, eight pixels per source byte from a table of all 256 bytes.
 struct ByteExpansion {
@@ -294,6 +394,9 @@ void throughTable(const BlitSetup& setup, Surface& dst, const RECT& r, const Sur
     const int bpp = dst.bpp(), sbpp = src.bpp();
     const bool direct = setup.code == 0xCC && bpp >= 8;
     std::unique_ptr<ByteExpansion> expansion;
+#if defined(__x86_64__)
+    std::unique_ptr<ChannelTables> channels;
+#endif
     Scratch scratch;
     for (int y = r.top; y < r.bottom; ++y) {
         const std::uint8_t* in = src.row(sy + y - r.top);
@@ -303,7 +406,17 @@ void throughTable(const BlitSetup& setup, Surface& dst, const RECT& r, const Sur
         std::uint8_t* out = direct ? dst.row(y) + d.firstByte : scratch.src.data();
         const int first = d.phase / bpp;
         if (bpp == 24 && sbpp == 8) {
-            expandBytes(table.data(), in + sx, w, out);
+            int done = 0;
+#if defined(__x86_64__)
+            if (w >= 64 && hasWideBytePermutes()) {
+                if (!channels) {
+                    channels = std::make_unique<ChannelTables>(table);
+                }
+                expandBytesWide(*channels, in + sx, w / 64, out);
+                done = w / 64 * 64;
+            }
+#endif
+            expandBytes(table.data(), in + sx + done, w - done, out + 3 * done);
         } else if (bpp == 24 && sbpp == 1 && (sx & 7) == 0) {
             if (!expansion) {
                 expansion = std::make_unique<ByteExpansion>(table);
@@ -343,44 +456,70 @@ constexpr FastEntry fastTable[] = {
      throughTable},
 };
 
-// Pixels of three bytes taken every `step` bytes; four-byte moves while they stay inside the row.
-void copyStrided3(std::uint8_t* out, const std::uint8_t* in, long long step, int w,
-                  const std::uint8_t* rowEnd) {
+// Pixels of three bytes at the given source offsets. The first `wide` pixels move four bytes
+// each (their reads stay inside the row); every overlapping byte is rewritten by the next pixel.
+template <typename Offset>
+void copyPixels3(std::uint8_t* __restrict out, const std::uint8_t* __restrict in, Offset offset,
+                 int wide, int w) {
     int i = 0;
-    const std::uint8_t* p = in;
-    for (; i + 1 < w; ++i, p += step, out += 3) {
-        if (p + 4 > rowEnd) {
-            break;
-        }
-        std::uint32_t v;
-        std::memcpy(&v, p, 4);
-        std::memcpy(out, &v, 4);
+    for (; i + 4 <= wide; i += 4, out += 12) {
+        std::uint32_t v0, v1, v2, v3;
+        std::memcpy(&v0, in + offset(i), 4);
+        std::memcpy(&v1, in + offset(i + 1), 4);
+        std::memcpy(&v2, in + offset(i + 2), 4);
+        std::memcpy(&v3, in + offset(i + 3), 4);
+        std::memcpy(out, &v0, 4);
+        std::memcpy(out + 3, &v1, 4);
+        std::memcpy(out + 6, &v2, 4);
+        std::memcpy(out + 9, &v3, 4);
     }
-    for (; i < w; ++i, p += step, out += 3) {
+    for (; i < wide; ++i, out += 3) {
+        std::memcpy(out, in + offset(i), 4);
+    }
+    for (; i < w; ++i, out += 3) {
+        std::memcpy(out, in + offset(i), 3);
+    }
+}
+
+// Asks for the cache line `offset` bytes from p; the address may lie outside any buffer, so it is
+// formed as a number rather than by pointer arithmetic.
+void prefetchAt(const void* p, std::ptrdiff_t offset) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + offset));
+}
+
+// Pixels of three bytes taken every `step` bytes from p, as copyPixels3 does. Far larger sources
+// than caches are read a row at a time, so the reads run ahead of the copy.
+void copyStrided3(std::uint8_t* __restrict out, const std::uint8_t* __restrict p,
+                  std::ptrdiff_t step, int wide, int w) {
+    static constexpr std::ptrdiff_t ahead = 512;
+    int i = 0;
+    for (; i + 4 <= wide; i += 4, out += 12, p += 4 * step) {
+        prefetchAt(p, step > 0 ? ahead : -ahead);
+        std::uint32_t v0, v1, v2, v3;
+        std::memcpy(&v0, p, 4);
+        std::memcpy(&v1, p + step, 4);
+        std::memcpy(&v2, p + 2 * step, 4);
+        std::memcpy(&v3, p + 3 * step, 4);
+        std::memcpy(out, &v0, 4);
+        std::memcpy(out + 3, &v1, 4);
+        std::memcpy(out + 6, &v2, 4);
+        std::memcpy(out + 9, &v3, 4);
+    }
+    for (; i < wide; ++i, out += 3, p += step) {
+        std::memcpy(out, p, 4);
+    }
+    for (; i < w; ++i, out += 3, p += step) {
         std::memcpy(out, p, 3);
     }
 }
 
-// Pixels of three bytes from a column table; four-byte moves where the read stays in the row,
-// each overlapping byte rewritten by the next pixel.
-void copyGathered3(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
-                   const std::uint8_t* next, const std::size_t* offsets, int w,
-                   std::size_t rowBytes) {
-    int i = 0;
-    for (; i + 1 < w; ++i, out += 3) {
-        if (offsets[i] + 4 > rowBytes) {
-            break;
-        }
-        if ((i & 15) == 0) {
-            __builtin_prefetch(next + offsets[i]);
-        }
-        std::uint32_t v;
-        std::memcpy(&v, in + offsets[i], 4);
-        std::memcpy(out, &v, 4);
+// Column offsets reused from call to call, so that a small stretch allocates nothing.
+std::vector<std::size_t>& offsetBuffer(std::size_t n) {
+    thread_local std::vector<std::size_t> buffer;
+    if (buffer.size() < n) {
+        buffer.resize(n);
     }
-    for (; i < w; ++i, out += 3) {
-        std::memcpy(out, in + offsets[i], 3);
-    }
+    return buffer;
 }
 
 } // namespace
@@ -408,9 +547,6 @@ FastBlit findFastBlit(const BlitSetup& setup, const Surface& dst, const Surface&
 bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surface& src,
                  const AxisMap& cols, const AxisMap& rows, long long x0, long long y0, bool mirrorX,
                  bool mirrorY) {
-    const auto sampleX = [&](int x) {
-        return cols.sample[cols.at(mirrorX ? x0 - x : x - x0)];
-    };
     const auto sampleY = [&](int y) {
         return rows.sample[rows.at(mirrorY ? y0 - y : y - y0)];
     };
@@ -420,20 +556,22 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
     }
     const std::size_t bytes = static_cast<std::size_t>(dst.bpp() / 8);
     const int w = r.right - r.left;
-    std::vector<std::size_t> offsets(static_cast<std::size_t>(w));
-    for (int i = 0; i < w; ++i) {
-        const int x = r.left + i;
-        const int sx = sampleX(x);
-        if (sx < 0 || sx >= src.width()) {
-            return false;
-        }
-        offsets[static_cast<std::size_t>(i)] = static_cast<std::size_t>(sx) * bytes;
-    }
     for (int y = r.top; y < r.bottom; ++y) {
         const int sy = sampleY(y);
         if (sy < 0 || sy >= src.height()) {
             return false;
         }
+    }
+    std::size_t* const offsets = offsetBuffer(static_cast<std::size_t>(w)).data();
+    // Walk indices of the row's pixels run up for a positive extent and down for a mirrored one.
+    const long long walk0 = mirrorX ? x0 - r.left : r.left - x0;
+    const long long walkStep = mirrorX ? -1 : 1;
+    for (int i = 0; i < w; ++i) {
+        const int sx = cols.sample[cols.at(walk0 + walkStep * i)];
+        if (sx < 0 || sx >= src.width()) {
+            return false;
+        }
+        offsets[i] = static_cast<std::size_t>(sx) * bytes;
     }
     // Whole-number shrinks sample at a fixed step.
     long long step =
@@ -443,16 +581,31 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             step = 0;
         }
     }
+    // Three-byte pixels before the last whose four-byte read stays inside the source row.
+    int wide = 0;
+    if (bytes == 3) {
+        while (wide + 1 < w && offsets[wide] + 4 <= src.stride()) {
+            ++wide;
+        }
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
     int previous = -1;
     const std::uint8_t* previousRow = nullptr;
     for (int y = r.top; y < r.bottom; ++y) {
         const int sy = sampleY(y);
         std::uint8_t* out = dst.row(y) + static_cast<std::size_t>(r.left) * bytes;
+        // Growing rows sample one source row several times: the first copy is reused.
         if (sy == previous) {
-            std::memcpy(out, previousRow, static_cast<std::size_t>(w) * bytes);
+            std::memcpy(out, previousRow, rowBytes);
             continue;
         }
         const std::uint8_t* in = src.row(sy);
+        if (y + 1 < r.bottom) {
+            // The next sampled row starts arriving while this one is copied.
+            const std::uint8_t* next = src.row(sampleY(y + 1)) + offsets[0];
+            prefetchAt(next, 0);
+            prefetchAt(next, 64);
+        }
         switch (bytes) {
         case 1:
             for (int i = 0; i < w; ++i) {
@@ -466,11 +619,10 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             break;
         case 3:
             if (step) {
-                copyStrided3(out, in + offsets[0], step, w, in + src.stride());
+                copyStrided3(out, in + offsets[0], static_cast<std::ptrdiff_t>(step), wide, w);
             } else {
-                // The next row's source pixels are fetched while this row is copied.
-                const std::uint8_t* next = y + 1 < r.bottom ? src.row(sampleY(y + 1)) : in;
-                copyGathered3(out, in, next, offsets.data(), w, src.stride());
+                copyPixels3(
+                    out, in, [&](int i) { return offsets[i]; }, wide, w);
             }
             break;
         default:

@@ -45,8 +45,30 @@ AxisMap mapAxis(long long srcStart, long long srcExtent, long long dstExtent, bo
     const auto edge = [&](long long k) {
         return k == dw ? sw : (2 * k * sw + dw) / (2 * dw);
     };
+    // Each sample is floor((a * i + b) / c); stepping the quotient and remainder avoids a
+    // division per step, which dominates the set-up of small stretches.
+    const long long c = 2 * dw;
+    const long long a = 2 * sw;
+    const long long b = sw <= dw ? sw - 1 : vertical ? dw : 2 * sw - dw;
+    const bool stepped = !(sw > dw && !vertical && dw == 1) && first >= 0;
+    long long q = 0, r = 0;
+    if (stepped) {
+        q = (a * first + b) / c;
+        r = (a * first + b) % c;
+    }
+    const long long qStep = a / c, rStep = a % c;
     for (long long i = first; i < last; ++i) {
-        const long long j = sampleAt(i, sw, dw, vertical);
+        long long j = q;
+        if (stepped) {
+            q += qStep;
+            r += rStep;
+            if (r >= c) {
+                r -= c;
+                ++q;
+            }
+        } else {
+            j = sampleAt(i, sw, dw, vertical);
+        }
         m.sample[m.at(i)] = clampToInt(srcStart + step * j);
         if (spans) {
             m.span[m.at(i)] =

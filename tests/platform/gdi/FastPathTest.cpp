@@ -47,12 +47,20 @@ TEST(FastPaths, MatchTheGeneralPath) {
     Random rnd(20261212);
     int checked = 0;
     for (int round = 0; round < 4000; ++round) {
+        // Some rounds are wide, for the paths that work 64 pixels at a time; half of them write
+        // 24 bits, the format those paths expand to.
+        const bool wide = rnd.range(0, 7) == 0;
         const int srcBpp = rnd.pick({1, 4, 8, 16, 565, 24, 32});
-        const int dstBpp = rnd.range(0, 2) == 0 ? srcBpp : rnd.pick({1, 4, 8, 16, 565, 24, 32});
+        const int dstBpp = wide && rnd.range(0, 1) ? 24
+                           : rnd.range(0, 2) == 0  ? srcBpp
+                                                   : rnd.pick({1, 4, 8, 16, 565, 24, 32});
         // Some rounds blit whole rows of equal sizes, which the fast paths treat as one block.
         const bool wholeRows = rnd.range(0, 3) == 0;
-        const int sw = rnd.range(1, 70), sh = rnd.range(1, 12);
-        const int dw = wholeRows ? sw : rnd.range(1, 70), dh = rnd.range(1, 12);
+        const auto extent = [&] {
+            return wide ? rnd.range(64, 200) : rnd.range(1, 70);
+        };
+        const int sw = extent(), sh = rnd.range(1, 12);
+        const int dw = wholeRows ? sw : extent(), dh = rnd.range(1, 12);
         const auto srcTable = srcBpp <= 8 ? randomTable(rnd, srcBpp) : std::vector<RGBQUAD>{};
         const auto dstTable =
             dstBpp <= 8
@@ -87,9 +95,12 @@ TEST(FastPaths, MatchTheGeneralPath) {
                           : ropKind == 1 ? static_cast<DWORD>(rnd.range(0, 255)) << 16
                                          : rnd.pick({SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY,
                                                      SRCERASE, NOTSRCERASE, MERGEPAINT, MERGECOPY});
-        const int x = wholeRows ? 0 : rnd.range(-8, dw), y = rnd.range(-4, dh);
-        const int sx = wholeRows ? 0 : rnd.range(-8, sw), sy = rnd.range(-4, sh);
-        const int w = wholeRows ? sw : rnd.range(1, 72), h = rnd.range(1, 14);
+        const int x = wholeRows ? 0 : rnd.range(-8, wide ? 8 : dw), y = rnd.range(-4, dh);
+        const int sx = wholeRows ? 0 : rnd.range(-8, wide ? 8 : sw), sy = rnd.range(-4, sh);
+        const int w = wholeRows ? sw
+                      : wide    ? rnd.range(64, 202)
+                                : rnd.range(1, 72),
+                  h = rnd.range(1, 14);
         const bool stretch = rnd.range(0, 3) == 0;
         // Whole-number shrinks take the strided copies.
         const int factor = rnd.range(1, 4);
