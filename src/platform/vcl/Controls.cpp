@@ -877,10 +877,6 @@ void TWinControl::ensureSurface() {
     invalidateArea(this, RECT{0, 0, w, h});
 }
 
-void TWinControl::SetParent(TWinControl* parent) {
-    TControl::SetParent(parent);
-}
-
 void TWinControl::InsertControl(TControl* control) {
     if (control->parent_) {
         control->parent_->RemoveControl(control);
@@ -1290,10 +1286,6 @@ void TWinControl::AlignControls(TControl*, RECT& rect) {
             }
         }
     }
-}
-
-void TWinControl::Resize() {
-    TControl::Resize();
 }
 
 void TWinControl::FontChanged() {

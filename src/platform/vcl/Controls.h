@@ -314,7 +314,6 @@ public:
 
     HWND Handle();
     bool HandleAllocated() const { return handle_ != nullptr; }
-    void SetParent(TWinControl* parent) override;
 
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(index); }
@@ -372,7 +371,6 @@ protected:
     // Lays out aligned children in the client area.
     virtual void AlignControls(TControl* control, RECT& rect);
     void Realign();
-    void Resize() override;
     void FontChanged() override;
     void ColorChanged() override;
     void EnabledChanged() override;

@@ -203,8 +203,6 @@ public:
     TColor Pixels(int x, int y);
     void SetPixels(int x, int y, TColor color);
 
-    TNotifyEvent OnChange;
-
 protected:
     virtual void CreateHandle() {}
     // Called before every drawing call, for canvases that share a context with others.
