@@ -487,14 +487,17 @@ void prefetchAt(const void* p, std::ptrdiff_t offset) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + offset));
 }
 
-// Pixels of three bytes taken every `step` bytes from p, as copyPixels3 does. Far larger sources
-// than caches are read a row at a time, so the reads run ahead of the copy.
+// Pixels of three bytes taken every `step` bytes from p, as copyPixels3 does. Sources far larger
+// than the caches are read a row at a time, so there the reads run ahead of the copy.
+template <bool ReadAhead>
 void copyStrided3(std::uint8_t* __restrict out, const std::uint8_t* __restrict p,
                   std::ptrdiff_t step, int wide, int w) {
     static constexpr std::ptrdiff_t ahead = 512;
     int i = 0;
     for (; i + 4 <= wide; i += 4, out += 12, p += 4 * step) {
-        prefetchAt(p, step > 0 ? ahead : -ahead);
+        if constexpr (ReadAhead) {
+            prefetchAt(p, step > 0 ? ahead : -ahead);
+        }
         std::uint32_t v0, v1, v2, v3;
         std::memcpy(&v0, p, 4);
         std::memcpy(&v1, p + step, 4);
@@ -512,6 +515,9 @@ void copyStrided3(std::uint8_t* __restrict out, const std::uint8_t* __restrict p
         std::memcpy(out, p, 3);
     }
 }
+
+// Sources beyond this size are taken to live outside the caches.
+constexpr std::size_t largeSource = std::size_t{8} << 20;
 
 // Column offsets reused from call to call, so that a small stretch allocates nothing.
 std::vector<std::size_t>& offsetBuffer(std::size_t n) {
@@ -589,6 +595,7 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
         }
     }
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
+    const bool large = src.byteSize() > largeSource;
     int previous = -1;
     const std::uint8_t* previousRow = nullptr;
     for (int y = r.top; y < r.bottom; ++y) {
@@ -600,7 +607,7 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             continue;
         }
         const std::uint8_t* in = src.row(sy);
-        if (y + 1 < r.bottom) {
+        if (large && y + 1 < r.bottom) {
             // The next sampled row starts arriving while this one is copied.
             const std::uint8_t* next = src.row(sampleY(y + 1)) + offsets[0];
             prefetchAt(next, 0);
@@ -619,7 +626,9 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             break;
         case 3:
             if (step) {
-                copyStrided3(out, in + offsets[0], static_cast<std::ptrdiff_t>(step), wide, w);
+                (large ? copyStrided3<true>
+                       : copyStrided3<false>)(out, in + offsets[0],
+                                              static_cast<std::ptrdiff_t>(step), wide, w);
             } else {
                 copyPixels3(
                     out, in, [&](int i) { return offsets[i]; }, wide, w);

@@ -35,45 +35,45 @@ AxisMap mapAxis(long long srcStart, long long srcExtent, long long dstExtent, bo
                 long long first, long long last, bool spans) {
     AxisMap m;
     const long long sw = std::llabs(srcExtent), dw = std::llabs(dstExtent);
-    const long long step = srcExtent < 0 ? -1 : 1;
+    const bool backwards = srcExtent < 0;
     m.first = first;
     m.sample.resize(static_cast<std::size_t>(last - first));
-    if (spans) {
-        m.span.resize(static_cast<std::size_t>(last - first));
-    }
-    // Spans split the source at the rounded multiples of sw / dw.
-    const auto edge = [&](long long k) {
-        return k == dw ? sw : (2 * k * sw + dw) / (2 * dw);
-    };
+    int* out = m.sample.data();
     // Each sample is floor((a * i + b) / c); stepping the quotient and remainder avoids a
     // division per step, which dominates the set-up of small stretches.
     const long long c = 2 * dw;
     const long long a = 2 * sw;
     const long long b = sw <= dw ? sw - 1 : vertical ? dw : 2 * sw - dw;
-    const bool stepped = !(sw > dw && !vertical && dw == 1) && first >= 0;
-    long long q = 0, r = 0;
-    if (stepped) {
-        q = (a * first + b) / c;
-        r = (a * first + b) % c;
-    }
-    const long long qStep = a / c, rStep = a % c;
-    for (long long i = first; i < last; ++i) {
-        long long j = q;
-        if (stepped) {
+    if (!(sw > dw && !vertical && dw == 1) && first >= 0) {
+        long long q = (a * first + b) / c, r = (a * first + b) % c;
+        const long long qStep = a / c, rStep = a % c;
+        for (long long i = first; i < last; ++i) {
+            *out++ = clampToInt(backwards ? srcStart - q : srcStart + q);
             q += qStep;
             r += rStep;
             if (r >= c) {
                 r -= c;
                 ++q;
             }
-        } else {
-            j = sampleAt(i, sw, dw, vertical);
         }
-        m.sample[m.at(i)] = clampToInt(srcStart + step * j);
-        if (spans) {
-            m.span[m.at(i)] =
-                sw <= dw ? std::pair{j, j + 1} : std::pair{i == 0 ? 0 : edge(i), edge(i + 1)};
+    } else {
+        for (long long i = first; i < last; ++i) {
+            const long long j = sampleAt(i, sw, dw, vertical);
+            *out++ = clampToInt(backwards ? srcStart - j : srcStart + j);
         }
+    }
+    if (!spans) {
+        return m;
+    }
+    // Spans split the source at the rounded multiples of sw / dw.
+    const auto edge = [&](long long k) {
+        return k == dw ? sw : (2 * k * sw + dw) / (2 * dw);
+    };
+    m.span.resize(static_cast<std::size_t>(last - first));
+    for (long long i = first; i < last; ++i) {
+        const long long j = sampleAt(i, sw, dw, vertical);
+        m.span[m.at(i)] =
+            sw <= dw ? std::pair{j, j + 1} : std::pair{i == 0 ? 0 : edge(i), edge(i + 1)};
     }
     return m;
 }
