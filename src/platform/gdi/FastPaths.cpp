@@ -49,6 +49,57 @@ struct MergeCopyOp {
 // Sixteen bytes at a time; GCC and clang both lower this to SSE registers.
 using Vec = std::uint64_t __attribute__((vector_size(16)));
 
+#if defined(__x86_64__)
+
+bool hasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+// Bytes [0, n) of dst from src, 64 at a time, n a multiple of 64. The instruction's truth table
+// is indexed like a ternary code's, (pattern, source, destination); the pattern is zero here.
+template <std::uint8_t Code>
+__attribute__((target("avx512f,avx512bw"))) void wideRows(std::uint8_t* dst,
+                                                          const std::uint8_t* src, std::size_t n) {
+    const __m512i zero = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < n; i += 64) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        _mm512_storeu_si512(dst + i, _mm512_ternarylogic_epi64(zero, s, d, Code));
+    }
+}
+
+// The codes without a pattern that have a wide loop; false for others.
+bool wideRun(std::uint8_t code, std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    switch (code) {
+    case 0x88:
+        wideRows<0x88>(dst, src, n);
+        return true;
+    case 0xEE:
+        wideRows<0xEE>(dst, src, n);
+        return true;
+    case 0x66:
+        wideRows<0x66>(dst, src, n);
+        return true;
+    case 0x33:
+        wideRows<0x33>(dst, src, n);
+        return true;
+    case 0x44:
+        wideRows<0x44>(dst, src, n);
+        return true;
+    case 0x11:
+        wideRows<0x11>(dst, src, n);
+        return true;
+    case 0xBB:
+        wideRows<0xBB>(dst, src, n);
+        return true;
+    default:
+        return false;
+    }
+}
+
+#endif
+
 template <typename Op, bool Pattern, bool Dest> struct Rows {
     // Bytes [0, n) of dst from src and pat (laid out like dst), the first and last byte masked.
     static void run(std::uint8_t code, std::uint8_t* dst, const std::uint8_t* src,
@@ -69,6 +120,15 @@ template <typename Op, bool Pattern, bool Dest> struct Rows {
             one(0, firstMask);
             i = 1;
         }
+#if defined(__x86_64__)
+        // Long runs go 64 bytes a step where the processor allows it.
+        if constexpr (!Pattern) {
+            const std::size_t bulk = n - i > 256 ? (n - i - 1) / 64 * 64 : 0;
+            if (bulk && hasWideVectors() && wideRun(code, dst + i, src + i, bulk)) {
+                i += bulk;
+            }
+        }
+#endif
         // Four vectors per step keep the loop's own bookkeeping small beside the work.
         for (; i + 64 < n; i += 64) {
             block<4>(code, dst + i, src + i, pat ? pat + i : nullptr);
