@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -71,31 +72,19 @@ __attribute__((target("avx512f,avx512bw"))) void wideRows(std::uint8_t* dst,
 
 // The codes without a pattern that have a wide loop; false for others.
 bool wideRun(std::uint8_t code, std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-    switch (code) {
-    case 0x88:
-        wideRows<0x88>(dst, src, n);
-        return true;
-    case 0xEE:
-        wideRows<0xEE>(dst, src, n);
-        return true;
-    case 0x66:
-        wideRows<0x66>(dst, src, n);
-        return true;
-    case 0x33:
-        wideRows<0x33>(dst, src, n);
-        return true;
-    case 0x44:
-        wideRows<0x44>(dst, src, n);
-        return true;
-    case 0x11:
-        wideRows<0x11>(dst, src, n);
-        return true;
-    case 0xBB:
-        wideRows<0xBB>(dst, src, n);
-        return true;
-    default:
-        return false;
+    using WideFn = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t);
+    static constexpr std::pair<std::uint8_t, WideFn> table[] = {
+        {0x88, wideRows<0x88>}, {0xEE, wideRows<0xEE>}, {0x66, wideRows<0x66>},
+        {0x33, wideRows<0x33>}, {0x44, wideRows<0x44>}, {0x11, wideRows<0x11>},
+        {0xBB, wideRows<0xBB>},
+    };
+    for (const auto& [c, run] : table) {
+        if (c == code) {
+            run(dst, src, n);
+            return true;
+        }
     }
+    return false;
 }
 
 #endif
