@@ -2,9 +2,11 @@
 
 #include "platform/gdi/RasterOps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -406,6 +408,37 @@ bool hasWideBytePermutes() {
     return has;
 }
 
+// Copies and shrinks by up to four of three-byte pixels, at a fixed step of `step` bytes (3 to 12),
+// gather with one two-register byte permute: `per` pixels come from 128 source bytes and go out in
+// one 64-byte store, whose bytes past them the next step rewrites. Larger steps use too little of
+// each load to gain. Steps run while the store stays inside the w pixels and the reads inside the
+// source row; returns the pixels done.
+struct StridedGather {
+    alignas(64) std::uint8_t index[64] = {};
+    int per = 0;
+    explicit StridedGather(std::ptrdiff_t step) {
+        per = std::min<int>(21, static_cast<int>((128 - 3) / step) + 1);
+        for (int t = 0; t < 3 * per; ++t) {
+            index[t] = static_cast<std::uint8_t>(t / 3 * step + t % 3);
+        }
+    }
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
+gatherStrided3(const StridedGather& g, std::uint8_t* out, const std::uint8_t* p,
+               const std::uint8_t* rowEnd, std::ptrdiff_t step, int w) {
+    const __m512i index = _mm512_load_si512(g.index);
+    int i = 0;
+    while (3 * i + 64 <= 3 * w && rowEnd - p >= 128) {
+        const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 64);
+        _mm512_storeu_si512(out, _mm512_permutex2var_epi8(a, index, b));
+        i += g.per;
+        p += g.per * step;
+        out += 3 * g.per;
+    }
+    return i;
+}
+
 #endif
 
 // 1-bit rows into 24 bits, eight pixels per source byte from a table of all 256 bytes.
@@ -645,6 +678,12 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
     }
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
     const bool large = src.byteSize() > largeSource;
+#if defined(__x86_64__)
+    std::optional<StridedGather> gather;
+    if (bytes == 3 && step >= 3 && step <= 12 && hasWideBytePermutes()) {
+        gather.emplace(step);
+    }
+#endif
     int previous = -1;
     const std::uint8_t* previousRow = nullptr;
     for (int y = r.top; y < r.bottom; ++y) {
@@ -675,9 +714,16 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             break;
         case 3:
             if (step) {
+                int done = 0;
+#if defined(__x86_64__)
+                if (gather) {
+                    done =
+                        gatherStrided3(*gather, out, in + offsets[0], in + src.stride(), step, w);
+                }
+#endif
                 (large ? copyStrided3<true>
-                       : copyStrided3<false>)(out, in + offsets[0],
-                                              static_cast<std::ptrdiff_t>(step), wide, w);
+                       : copyStrided3<false>)(out + 3 * done, in + offsets[0] + step * done, step,
+                                              std::max(wide - done, 0), w - done);
             } else {
                 copyPixels3(
                     out, in, [&](int i) { return offsets[i]; }, wide, w);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -47,10 +48,10 @@ TEST(FastPaths, MatchTheGeneralPath) {
     Random rnd(20261212);
     int checked = 0;
     for (int round = 0; round < 4000; ++round) {
-        // Some rounds are wide, for the paths that work 64 pixels at a time; half of them write
-        // 24 bits, the format those paths expand to.
-        const bool wide = rnd.range(0, 7) == 0;
-        const int srcBpp = rnd.pick({1, 4, 8, 16, 565, 24, 32});
+        // Some rounds are wide, for the paths that work 64 pixels at a time: they read the
+        // formats those paths serve, half of them write 24 bits, and half of them stretch.
+        const bool wide = rnd.range(0, 3) == 0;
+        const int srcBpp = wide ? rnd.pick({1, 8, 24, 32}) : rnd.pick({1, 4, 8, 16, 565, 24, 32});
         const int dstBpp = wide && rnd.range(0, 1) ? 24
                            : rnd.range(0, 2) == 0  ? srcBpp
                                                    : rnd.pick({1, 4, 8, 16, 565, 24, 32});
@@ -90,18 +91,23 @@ TEST(FastPaths, MatchTheGeneralPath) {
         HBRUSH brush = brushKind == 0   ? CreateSolidBrush(colour)
                        : brushKind == 1 ? CreateHatchBrush(rnd.range(0, 5), colour)
                                         : CreatePatternBrush(src.bitmap);
-        const int ropKind = rnd.range(0, 2);
-        const DWORD rop = ropKind == 0   ? SRCCOPY
-                          : ropKind == 1 ? static_cast<DWORD>(rnd.range(0, 255)) << 16
+        // Wide rounds copy more often: the stretch fast paths copy only.
+        const int ropKind = rnd.range(0, wide ? 4 : 2);
+        const DWORD rop = ropKind == 0 || ropKind > 2 ? SRCCOPY
+                          : ropKind == 1              ? static_cast<DWORD>(rnd.range(0, 255)) << 16
                                          : rnd.pick({SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY,
                                                      SRCERASE, NOTSRCERASE, MERGEPAINT, MERGECOPY});
+        // Wide rounds read inside the source, as the stretch fast paths need.
         const int x = wholeRows ? 0 : rnd.range(-8, wide ? 8 : dw), y = rnd.range(-4, dh);
-        const int sx = wholeRows ? 0 : rnd.range(-8, wide ? 8 : sw), sy = rnd.range(-4, sh);
+        const int sx = wholeRows ? 0
+                       : wide    ? rnd.range(0, 8)
+                                 : rnd.range(-8, sw),
+                  sy = wide ? rnd.range(0, sh - 1) : rnd.range(-4, sh);
         const int w = wholeRows ? sw
-                      : wide    ? rnd.range(64, 202)
+                      : wide    ? rnd.range(std::min(64, sw - sx), std::max(64, sw - sx))
                                 : rnd.range(1, 72),
-                  h = rnd.range(1, 14);
-        const bool stretch = rnd.range(0, 3) == 0;
+                  h = wide ? rnd.range(1, sh - sy) : rnd.range(1, 14);
+        const bool stretch = rnd.range(0, wide ? 1 : 3) == 0;
         // Whole-number shrinks take the strided copies.
         const int factor = rnd.range(1, 4);
         const int tw = !stretch ? w : rnd.range(0, 1) ? w / factor : rnd.range(-80, 80);
