@@ -1,0 +1,6 @@
+#include "app/Startup.h"
+
+// The utility takes no arguments.
+int main() {
+    return RunConfiguration();
+}
