@@ -73,8 +73,9 @@ void TConfigForm::construct() {
             {u"btCancelClick", &TConfigForm::btCancelClick},
             {u"btnResetClick", &TConfigForm::btnResetClick},
         };
-        for (const auto& [handlerName, handler] : handlers) {
-            if (name == handlerName) {
+        for (const auto& entry : handlers) {
+            if (name == entry.first) {
+                const Handler handler = entry.second;
                 return [this, handler](TObject* sender) {
                     (this->*handler)(sender);
                 };

@@ -143,7 +143,7 @@ TEST_F(AppTest, StoredValuesComeBackOnTheirButtonsAndFields) {
 }
 
 TEST_F(AppTest, WordsOutsideTheTablesAreKeptUnlessAnotherButtonIsPicked) {
-    const auto storeStrangeWords = [this] {
+    const auto storeStrangeWords = [] {
         store(u"Common", u"Language", u"Klingon");
         store(u"Common", u"TREG_Size", u"cstB5");
         store(u"Common", u"TUnits", u"uMile");
