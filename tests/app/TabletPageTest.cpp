@@ -92,7 +92,7 @@ TEST_F(TabletPage, StoredMaximumIsShownAndResetStoresZero) {
         TConfigForm form(nullptr);
         ADD_FAILURE() << "the dialog was built";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), u"'strong' is not a valid integer value");
+        EXPECT_EQ(e.Message(), u"''strong'' is not a valid integer value");
     }
 }
 

@@ -71,7 +71,7 @@ bool TryStrToInt(const String& text, int& value) {
 int StrToInt(const String& text) {
     int value = 0;
     if (!TryStrToInt(text, value)) {
-        throw EConvertError(u"'" + text + u"' is not a valid integer value");
+        throw EConvertError(u"''" + text + u"'' is not a valid integer value");
     }
     return value;
 }

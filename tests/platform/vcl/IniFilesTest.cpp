@@ -132,7 +132,7 @@ TEST(SysUtilsTest, IntegerTextConversions) {
         StrToInt(u"abc");
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), u"'abc' is not a valid integer value");
+        EXPECT_EQ(e.Message(), u"''abc'' is not a valid integer value");
     }
 }
 
