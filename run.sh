@@ -5,11 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 fabrisk_setup
-fabrisk_build build/release all -DCMAKE_BUILD_TYPE=Release
-if [ ! -x build/release/src/app/fabrisk-config ]; then
-    echo "fabrisk-config is not built yet: the settings utility does not exist in this tree." >&2
-    exit 2
-fi
+# The utility and the simulated tablet driver (build/release/drivers), not the tests.
+fabrisk_build build/release "fabrisk-config wintab32" -DCMAKE_BUILD_TYPE=Release
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${FABRISK_DISPLAY:-}" != sdl ]; then
     export FABRISK_DISPLAY=headless
     export FABRISK_CONFIG_PICTURES="${FABRISK_CONFIG_PICTURES:-$PWD/build/pictures}"

@@ -26,12 +26,14 @@ fabrisk_setup() {
     fi
 }
 
-# Configures (once) and builds a tree: fabrisk_build DIR TARGET [configure arguments...].
+# Configures (once) and builds a tree: fabrisk_build DIR "TARGET..." [configure arguments...].
 fabrisk_build() {
-    local dir=$1 target=$2
+    local dir=$1
+    local -a targets
+    read -r -a targets <<<"$2"
     shift 2
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S . -B "$dir" "$@"
     fi
-    cmake --build "$dir" -j2 --target "$target"
+    cmake --build "$dir" -j2 --target "${targets[@]}"
 }

@@ -457,7 +457,10 @@ void Scene::run(const std::string& line, int number) {
         return;
     }
     const std::string& c = a[0];
-    const std::string prefix = "L" + std::to_string(number) + " ";
+    // Appended piece by piece: GCC 12 at -O3 misreads "literal" + std::string&& as overlapping.
+    std::string prefix = "L";
+    prefix += std::to_string(number);
+    prefix += ' ';
     auto arg = [&](std::size_t i) {
         return static_cast<int>(parseInt(a.at(i)));
     };
