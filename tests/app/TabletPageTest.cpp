@@ -3,6 +3,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -66,6 +67,10 @@ TEST_F(TabletPage, PressureIsCapturedOnlyOnThePadWhileTheTabletPageShows) {
         Application->ProcessMessages();
     }
     EXPECT_EQ(form->lbCurrent->Caption(), u"Current : 700");
+    // The page with its captured pressure, for looking at.
+    if (const char* folder = std::getenv("FABRISK_PICTURE_DIR")) {
+        EXPECT_TRUE(vcl::savePicture(form.get(), std::string(folder) + "/tablet-captured.png"));
+    }
     input::click(form->btOK);
     EXPECT_EQ(stored(u"Common", u"MaxNPressure"), u"700");
 }

@@ -3,6 +3,8 @@
 #include "platform/gdi/PngWriter.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <iostream>
+
 namespace vcl {
 
 int HeadlessBackend::messageBox(const String& text, const String& caption, UINT type) {
@@ -12,6 +14,8 @@ int HeadlessBackend::messageBox(const String& text, const String& caption, UINT 
         answers.pop_front();
     }
     boxes.push_back(RecordedMessageBox{text, caption, type, answer});
+    // Nobody sees a headless box, so its text also goes where a person running the program looks.
+    std::cerr << platform::text::toUtf8(caption.empty() ? text : caption + u": " + text) << '\n';
     return answer;
 }
 
