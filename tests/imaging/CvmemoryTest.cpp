@@ -83,19 +83,19 @@ TEST_F(CvmemoryTest, WhiteGuardKeepsPureWhiteAndIndices) {
 
 TEST_F(CvmemoryTest, LoadNormalisesDepthAndTakesResolution) {
     struct Case {
-        fixtures::BmpSpec spec;
+        fixtures::BmpLayout layout;
         int depth;
     } cases[] = {
         {{6, 4, 16}, 24}, {{6, 4, 32}, 24}, {{6, 4, 24}, 24}, {{6, 4, 4}, 4}, {{6, 4, 1}, 1},
     };
     for (const Case& c : cases) {
         TCorvaneBitmap b;
-        ASSERT_TRUE(b.LoadFromFile(save("d.bmp", fixtures::bmp(c.spec)))) << c.spec.bpp;
-        EXPECT_EQ(b.BitsPerPixel, c.depth) << c.spec.bpp;
+        ASSERT_TRUE(b.LoadFromFile(save("d.bmp", fixtures::bmp(c.layout)))) << c.layout.bpp;
+        EXPECT_EQ(b.BitsPerPixel, c.depth) << c.layout.bpp;
         EXPECT_EQ(b.Width, 6);
         EXPECT_EQ(b.Height, 4);
         EXPECT_EQ(b.Resolution, 100);
-        if (c.depth == 24 && c.spec.bpp != 16) {
+        if (c.depth == 24 && c.layout.bpp != 16) {
             EXPECT_EQ(toolkit_support::colourAt(b.Handle, 5, 3), fixtures::pattern(5, 3));
         }
     }

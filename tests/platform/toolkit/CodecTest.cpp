@@ -63,7 +63,7 @@ void load(const Bytes& file, Loaded& out) {
 
 TEST(Bmp, EveryDepthAndHeader) {
     struct Case {
-        fixtures::BmpSpec spec;
+        fixtures::BmpLayout layout;
         int depth;
         Expect kind;
         int bits;
@@ -81,17 +81,17 @@ TEST(Bmp, EveryDepthAndHeader) {
         {{5, 3, 4, true, 124}, 4, Expect::Indexed, 4},
     };
     for (const Case& c : cases) {
-        const std::string what = "bpp " + std::to_string(c.spec.bpp) + " header " +
-                                 std::to_string(c.spec.headerSize) +
-                                 (c.spec.topDown ? " top-down" : "");
+        const std::string what = "bpp " + std::to_string(c.layout.bpp) + " header " +
+                                 std::to_string(c.layout.headerSize) +
+                                 (c.layout.topDown ? " top-down" : "");
         Loaded l;
-        load(fixtures::bmp(c.spec), l);
+        load(fixtures::bmp(c.layout), l);
         ASSERT_EQ(l.result, SUCCESS) << what;
-        EXPECT_EQ(l.info.Format, c.spec.headerSize == 12 ? FILE_BMP_OS2 : FILE_BMP) << what;
-        EXPECT_EQ(l.info.BitsPerPixel, c.spec.bpp) << what;
+        EXPECT_EQ(l.info.Format, c.layout.headerSize == 12 ? FILE_BMP_OS2 : FILE_BMP) << what;
+        EXPECT_EQ(l.info.BitsPerPixel, c.layout.bpp) << what;
         EXPECT_EQ(l.record->BitsPerPixel, c.depth) << what;
         EXPECT_EQ(l.record->ViewPerspective, TOP_LEFT) << what;
-        if (c.spec.headerSize >= 40) {
+        if (c.layout.headerSize >= 40) {
             EXPECT_EQ(l.info.XResolution, 100) << what;
         }
         expectPixels(l.record.h, c.kind, c.bits, what);
@@ -99,11 +99,11 @@ TEST(Bmp, EveryDepthAndHeader) {
 }
 
 TEST(Bmp, SixteenBitFieldsFiveSixFive) {
-    fixtures::BmpSpec spec;
-    spec.bpp = 16;
-    spec.bitfields565 = true;
+    fixtures::BmpLayout layout;
+    layout.bpp = 16;
+    layout.bitfields565 = true;
     Loaded l;
-    load(fixtures::bmp(spec), l);
+    load(fixtures::bmp(layout), l);
     ASSERT_EQ(l.result, SUCCESS);
     // Red and blue keep 5 bits, green 6.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(l.record->BytesPerLine));
@@ -246,7 +246,7 @@ TEST(Gif, FirstImageOnItsScreen) {
 }
 
 struct TiffCase {
-    fixtures::TiffSpec spec;
+    fixtures::TiffLayout layout;
     int depth;
     int fileDepth;
     Expect kind;
@@ -256,7 +256,7 @@ struct TiffCase {
 
 std::vector<TiffCase> tiffCases() {
     std::vector<TiffCase> cases;
-    auto add = [&](fixtures::TiffSpec s, int depth, int fileDepth, Expect kind, int bits,
+    auto add = [&](fixtures::TiffLayout s, int depth, int fileDepth, Expect kind, int bits,
                    std::string name) {
         cases.push_back({s, depth, fileDepth, kind, bits, name});
     };
@@ -292,7 +292,7 @@ TEST(Tiff, EveryLayoutAndCompressionWholeAndByRectangle) {
     testing_support::TempFolder folder;
     const std::string path = folder.file("a.tif");
     for (const TiffCase& c : tiffCases()) {
-        fixtures::tiff(path, c.spec);
+        fixtures::tiff(path, c.layout);
         FILEINFO info{};
         ASSERT_EQ(FileInfo(folder.wide("a.tif").c_str(), &info, FILEINFO_SIZE, 0, nullptr), SUCCESS)
             << c.name;
@@ -340,9 +340,9 @@ TEST(Tiff, JpegCompressedTiles) {
 
 TEST(Tiff, BigTiffLoads) {
     testing_support::TempFolder folder;
-    fixtures::TiffSpec spec{19, 21, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 16};
-    spec.big = true;
-    fixtures::tiff(folder.file("big.tif"), spec);
+    fixtures::TiffLayout layout{19, 21, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 16};
+    layout.big = true;
+    fixtures::tiff(folder.file("big.tif"), layout);
     Record r;
     ASSERT_EQ(LoadFile(folder.wide("big.tif").c_str(), &r, BITMAPHANDLE_SIZE, 0, ORDER_BGR, 3,
                        nullptr, nullptr, nullptr, nullptr),
@@ -393,14 +393,14 @@ TEST(Files, RectanglesOutsideTheImageAndDamagedFilesFail) {
 }
 
 TEST(Files, ClaimedSizesBeyondTheLimitOrTheFileFail) {
-    fixtures::BmpSpec spec;
-    Bytes huge = fixtures::bmp(spec);
+    fixtures::BmpLayout layout;
+    Bytes huge = fixtures::bmp(layout);
     fixtures::put32(huge, 18, 60000);
     fixtures::put32(huge, 22, 60000);
     Record r;
     EXPECT_EQ(platform::toolkit::memoryLoad(huge.data(), huge.size(), &r, nullptr),
               ERROR_TOO_LARGE);
-    Bytes wide = fixtures::bmp(spec);
+    Bytes wide = fixtures::bmp(layout);
     fixtures::put32(wide, 18, 4000);
     EXPECT_EQ(platform::toolkit::memoryLoad(wide.data(), wide.size(), &r, nullptr),
               ERROR_FILE_READ);

@@ -48,7 +48,7 @@ inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
     }
 }
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 5;
     int height = 3;
     int bpp = 24;
@@ -60,7 +60,7 @@ struct BmpSpec {
 
 // Palette images use indexAt/paletteColour, direct images pattern(); 16 bits are 5-5-5 unless
 // bitfields565, 32 bits are blue, green, red, 0.
-inline Bytes bmp(const BmpSpec& s) {
+inline Bytes bmp(const BmpLayout& s) {
     const bool indexed = s.bpp <= 8;
     const int entries = indexed ? 1 << s.bpp : 0;
     const int entrySize = s.headerSize == 12 ? 3 : 4;
@@ -252,7 +252,7 @@ inline Bytes png(int colourType, int bitDepth, int width = 7, int height = 5,
     return out;
 }
 
-struct TiffSpec {
+struct TiffLayout {
     int width = 9;
     int height = 7;
     int bits = 8;
@@ -266,7 +266,7 @@ struct TiffSpec {
 
 // Colour samples from pattern() (a fourth sample is x * 20), grey from its red, palette from
 // indexAt with paletteColour; 16-bit samples repeat the 8-bit value in both bytes.
-inline void tiff(const std::string& path, const TiffSpec& s) {
+inline void tiff(const std::string& path, const TiffLayout& s) {
     TIFF* t = TIFFOpen(path.c_str(), s.big ? "w8" : "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
