@@ -29,8 +29,6 @@ void registerResourceOnce() {
                                                 },
                                                 u"TForm"},
                            u"TForm", {});
-        // The framework's class registry does not carry its font dialog.
-        vcl::registerClass(vcl::classOf<TFontDialog>(), u"TComponent", {});
         vcl::registerFormResource(u"TConfigForm", ConfigFormResource);
         return true;
     }();

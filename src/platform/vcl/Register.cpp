@@ -1,4 +1,5 @@
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -169,6 +170,7 @@ void registerStandardClasses() {
     }());
     registerClass(TComponentClass{u"TGraphicControl", nullptr}, u"TControl", {});
     registerClass(classOf<TPopupMenu>(), u"TComponent", {});
+    registerClass(classOf<TFontDialog>(), u"TComponent", {});
     PropertyInfo tabOrder =
         integerProperty(u"TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
     tabOrder.stored = [](TObject* o) {
