@@ -3,7 +3,7 @@
 // copies, file loading and block storage in open files. CVBitmap: a plain pixel plane in movable
 // global memory.
 
-#include "imaging/Cvunion.h"
+#include "imaging/MorvexBitmap.h"
 
 class TCorvaneBitmap : public MorvexBitmap {
 public:

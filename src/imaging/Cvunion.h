@@ -1,40 +1,143 @@
 #pragma once
-// The abstract image every view draws from: its size, depth and flip, the toolkit's record, and
-// the nine operations a memory bitmap and a union bitmap both provide.
+// TUnionBitmap: an image of any size held as 480-pixel tiles at four resolution levels (full
+// size, 1/2, 1/4, 1/8). Tiles not in use live in one swap file in the temporary folder; reduced
+// tiles are rebuilt from full resolution when asked for after a change. Pixels move row by row
+// through a shared row buffer, or through device contexts on single tiles. The image feeds its
+// undo store with tiles before their first change within a step, and pins the tiles of row
+// transfers through its active list.
+//
+// Resident tiles of all images share the process's tile budget (see TileBudget.h): the least
+// recently used ones are swapped out when it is reached, never a busy or pinned one. On the older
+// platform family the per-level tile limits and the free-resources probe decide instead.
 
-#include "platform/gdi/Gdi.h"
-#include "platform/kernel/Text.h"
-#include "platform/toolkit/Toolkit.h"
+#include "imaging/Cvactivelist.h"
+#include "imaging/Cvmemory.h"
+#include "imaging/Cvunionundo.h"
+#include "imaging/MorvexBitmap.h"
+#include "imaging/TileBudget.h"
 
-#include <functional>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-// Called with its bound object after a change of size, depth, flip or contents.
-using TBitmapChangeEvent = std::function<void()>;
+// A resident tile in its level's list.
+struct TTileEntry {
+    int Column = 0;
+    int Row = 0;
+    int Index = 0;
+    std::uint32_t Stamp = 0;
+};
 
-class MorvexBitmap {
+class TUnionBitmap : public MorvexBitmap, private TileBudget::Owner {
 public:
-    MorvexBitmap() = default;
-    MorvexBitmap(const MorvexBitmap&) = delete;
-    MorvexBitmap& operator=(const MorvexBitmap&) = delete;
+    TUnionBitmap();
+    ~TUnionBitmap() override;
 
-    virtual void SetFlip(bool) {}
-    virtual void SetBitsPerPixel(int) {}
-    virtual bool Create(int, int, int, const RGBQUAD*) { return false; }
-    virtual void GetColors(int, int, RGBQUAD*) {}
-    virtual void SetColors(int, int, const RGBQUAD*) {}
-    virtual bool LoadFromFile(const String&) { return false; }
-    virtual HDC GetDC() { return nullptr; }
-    virtual void ReleaseDC(HDC) {}
-    virtual _BITMAPHANDLE* GetBitmapHandle() { return nullptr; }
-    // Declared after the nine operations so that their slots stay 0 to 8; owners may delete an
-    // image through this interface.
-    virtual ~MorvexBitmap() = default;
+    void SetFlip(bool flip) override;
+    void SetBitsPerPixel(int bitsPerPixel) override;
+    bool Create(int width, int height, int bitsPerPixel, const RGBQUAD* palette) override;
+    void GetColors(int first, int count, RGBQUAD* table) override;
+    void SetColors(int first, int count, const RGBQUAD* entries) override;
+    HDC GetDC() override;
+    void ReleaseDC(HDC dc) override;
+    _BITMAPHANDLE* GetBitmapHandle() override;
 
-    BYTE Flip = 0;
-    LONG Width = 0;
-    LONG Height = 0;
-    WORD BitsPerPixel = 0;
-    TBitmapChangeEvent OnChange;
-    _BITMAPHANDLE Handle{};
-    BYTE InUse = 0;
+    void SetBackgroundColor(COLORREF colour) { BackgroundColor = colour; }
+    void SetPalette(const RGBQUAD* palette);
+
+    // Tile geometry: an index is row x TilesAcross + column.
+    int TileColumn(int x) const;
+    int TileRow(int y) const;
+    int TileIndex(int x, int y) const;
+    int TileIndexAt(int x, int y) const;
+    RECT TileClip(int index, const RECT& rect, bool relative) const;
+    TCorvaneBitmap* Tile(int index, int level) const { return Tiles[level][index]; }
+
+    // Residency.
+    void EnsureTile(int index, int level);
+    bool IsTileLoaded(int index, int level) const;
+    bool LoadTileFromSwap(int index, COLORREF colour, int level, const RGBQUAD* palette);
+    void MakeRoom(int index, int level);
+    bool EvictOne(int level);
+    bool SwapOutTile(int index, int level);
+    void SwapOutLevel(int level);
+    void SwapOutAll();
+
+    // Reduced levels.
+    bool UpdateLevelFromBase(int index, int level, bool force);
+    void UpdateLevelCascade(int index, int level);
+
+    // Device contexts on one tile; index -1 is the first resident tile of the level, or tile 0.
+    HDC GetTileDC(int index, int level);
+    HDC CreateTileDC(int index, int level);
+    void ReleaseTileDC(HDC dc, int index, int level);
+
+    void FillRect(COLORREF colour, const RECT& rect);
+
+    // Row access. GetRow and GetRowSpan return the row buffer, or null outside row access.
+    bool BeginRowAccess();
+    void EndRowAccess();
+    BYTE* GetRow(int y);
+    BYTE* GetRowSpan(int y, int x, int width);
+    void PutRow(int y);
+    void PutRowSpan(int y, int x, int width);
+
+    void ResizeRegionHolder(int width, int height);
+    void MarkAllChanged();
+    void Clear();
+
+    HANDLE SwapFile = INVALID_HANDLE_VALUE;
+    TLevelTables<TCorvaneBitmap*> Tiles;
+    TLevelTables<RECT> TileRects;
+    TLevelTables<TTileState> TileStates;
+    TLevelTables<TTileEntry> TileLists;
+    std::array<std::int32_t, UnionLevelCount> TileLimits{};
+    std::unique_ptr<TCorvaneBitmap> RegionHolder;
+    LONG BytesPerLine = 0;
+    LONG TilesAcross = 0;
+    LONG TilesDown = 0;
+    LONG LevelCount = 0;
+    LONG TileSize = 480;
+    COLORREF BackgroundColor = 0xFFFFFF;
+    LONG Resolution = 0;
+    String SwapPath;
+    std::unique_ptr<RGBQUAD[]> Palette;
+    BYTE FirstUse = 1;
+    BYTE Legacy = 0;
+    DWORD PlatformId = 0;
+    LONG RowAccessCount = 0;
+    HGLOBAL RowBuffer = nullptr;
+    BYTE* RowBits = nullptr;
+    std::unique_ptr<CVActiveList> ActiveList;
+    std::unique_ptr<TUndoManager> UndoManager;
+    LONG DisplayLevel = 0;
+    double LevelScale = 1.0;
+    BYTE LevelChanged = 0;
+    LONG LayerId = 0;
+
+private:
+    bool EvictForBudget(TileBudget::Node& node) override;
+
+    void chooseSwapPath();
+    void openSwapFile(std::int64_t length);
+    void layOut();
+    void computeLimits();
+    int firstListed(int level) const;
+    // The tile a device-context call means (-1: the first resident one, or 0); -1 for none.
+    int tileFor(int index, int level) const;
+    void listRemove(int level, int index);
+    // The tile became resident (created at its block's size) or left memory.
+    void admitted(int index, int level);
+    void released(int index, int level);
+    void stretchInto(int sourceLevel, int index, int level);
+    void markWritten(int index);
+    void pinTile(int index);
+    void unpinTiles(int keep);
+    void transferRow(int y, int firstIndex, int lastIndex, bool put);
+    void endRows();
+
+    std::array<std::unique_ptr<TCorvaneBitmap[]>, UnionLevelCount> store_;
+    std::array<std::vector<int>, UnionLevelCount> listed_; // position in TileLists, or -1
+    std::array<std::vector<TileBudget::Node>, UnionLevelCount> nodes_;
 };

@@ -1,6 +1,7 @@
 #include "platform/gdi/Surface.h"
 
 #include <cstring>
+#include <new>
 
 namespace platform::gdi {
 
@@ -22,7 +23,14 @@ std::shared_ptr<Surface> Surface::create(int width, int height, int bpp, bool to
     if (stride * height > maxSurfaceBytes) {
         return nullptr;
     }
+    const auto bytes = static_cast<std::size_t>(stride * height);
+    auto* bits = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    if (!bits) {
+        return nullptr;
+    }
     std::shared_ptr<Surface> s(new Surface);
+    s->bits_.reset(bits);
+    s->byteSize_ = bytes;
     s->width_ = width;
     s->height_ = height;
     s->bpp_ = bpp;
@@ -30,7 +38,6 @@ std::shared_ptr<Surface> Surface::create(int width, int height, int bpp, bool to
     s->topDown_ = topDown;
     s->is565_ = bpp == 16 && is565;
     s->monoDdb_ = monoDdb && bpp == 1;
-    s->bits_.assign(static_cast<std::size_t>(stride * height), 0);
     if (bpp <= 8) {
         s->table_.assign(std::size_t{1} << bpp, RGBQUAD{0, 0, 0, 0});
         if (bpp == 1) {
@@ -38,6 +45,18 @@ std::shared_ptr<Surface> Surface::create(int width, int height, int bpp, bool to
         }
     }
     return s;
+}
+
+Surface::Surface(const Surface& other)
+    : width_(other.width_), height_(other.height_), bpp_(other.bpp_), stride_(other.stride_),
+      topDown_(other.topDown_), is565_(other.is565_), monoDdb_(other.monoDdb_),
+      tableVersion_(other.tableVersion_),
+      bits_(static_cast<std::uint8_t*>(std::malloc(other.byteSize_ ? other.byteSize_ : 1))),
+      byteSize_(other.byteSize_), table_(other.table_) {
+    if (!bits_) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(bits_.get(), other.bits_.get(), byteSize_);
 }
 
 bool Surface::sameTable(const Surface& other) const {

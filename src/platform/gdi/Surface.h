@@ -6,6 +6,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     // Null when the size is refused (non-positive, or too large to address).
     static std::shared_ptr<Surface> create(int width, int height, int bpp, bool topDown,
                                            bool is565 = false, bool monoDdb = false);
+    // A copy with pixels of its own; throws std::bad_alloc when they cannot be had.
+    Surface(const Surface& other);
+    Surface& operator=(const Surface&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -42,11 +46,11 @@ public:
     std::uint32_t valueMask() const { return bpp_ == 32 ? 0xFFFFFFFFu : (1u << bpp_) - 1; }
 
     // Memory in stored order (bottom row first for bottom-up surfaces).
-    std::uint8_t* bits() { return bits_.data(); }
-    std::size_t byteSize() const { return bits_.size(); }
+    std::uint8_t* bits() { return bits_.get(); }
+    std::size_t byteSize() const { return byteSize_; }
     // The row of visual line y (0 is the top).
     std::uint8_t* row(int y) {
-        return bits_.data() + stride_ * static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y);
+        return bits_.get() + stride_ * static_cast<std::size_t>(topDown_ ? y : height_ - 1 - y);
     }
     const std::uint8_t* row(int y) const { return const_cast<Surface*>(this)->row(y); }
 
@@ -133,7 +137,13 @@ private:
     bool is565_ = false;
     bool monoDdb_ = false;
     unsigned tableVersion_ = 0;
-    std::vector<std::uint8_t> bits_;
+    // Zeroed by the allocator: large blocks come as untouched pages, so a big surface costs
+    // memory only where it is drawn.
+    struct FreeBits {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeBits> bits_;
+    std::size_t byteSize_ = 0;
     std::vector<RGBQUAD> table_;
 };
 

@@ -297,6 +297,20 @@ DWORD SetFilePointer(HANDLE handle, LONG distanceToMove, LPLONG distanceToMoveHi
     return static_cast<DWORD>(target & 0xFFFFFFFF);
 }
 
+BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newPosition,
+                      DWORD moveMethod) {
+    LONG high = static_cast<LONG>(distanceToMove >> 32);
+    const DWORD low =
+        SetFilePointer(file, static_cast<LONG>(distanceToMove & 0xFFFFFFFF), &high, moveMethod);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        return FALSE;
+    }
+    if (newPosition) {
+        *newPosition = (static_cast<LONGLONG>(high) << 32) | low;
+    }
+    return TRUE;
+}
+
 BOOL SetEndOfFile(HANDLE handle) {
     auto file = fileFor(handle, GENERIC_WRITE);
     if (!file) {

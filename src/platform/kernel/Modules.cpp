@@ -62,6 +62,20 @@ std::string libraryFileName(std::u16string_view moduleName) {
     return (stem.starts_with("lib") ? "" : "lib") + stem + ".so";
 }
 
+std::string undecoratedName(std::string_view procName) {
+    const auto at = procName.rfind('@');
+    if (!procName.starts_with('_') || at == std::string_view::npos || at < 2 ||
+        at + 1 == procName.size()) {
+        return {};
+    }
+    for (char c : procName.substr(at + 1)) {
+        if (c < '0' || c > '9') {
+            return {};
+        }
+    }
+    return std::string(procName.substr(1, at - 1));
+}
+
 } // namespace platform::kernel
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
@@ -118,6 +132,12 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         return platform::kernel::fail(ERROR_PROC_NOT_FOUND, FARPROC{});
     }
     void* symbol = dlsym(found->library, procName);
+    if (!symbol) {
+        const std::string plain = platform::kernel::undecoratedName(procName);
+        if (!plain.empty()) {
+            symbol = dlsym(found->library, plain.c_str());
+        }
+    }
     if (!symbol) {
         return platform::kernel::fail(ERROR_PROC_NOT_FOUND, FARPROC{});
     }

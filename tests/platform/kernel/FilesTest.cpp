@@ -95,6 +95,10 @@ TEST(Files, ReadWriteSeekAndSizeWithSixtyFourBitOffsets) {
     DWORD sizeHigh = 0;
     EXPECT_EQ(GetFileSize(file.h, &sizeHigh), 0x40000003u);
     EXPECT_EQ(sizeHigh, 1u);
+    LONGLONG position = 0;
+    EXPECT_TRUE(SetFilePointerEx(file.h, -3, &position, FILE_END));
+    EXPECT_EQ(position, 0x140000000LL);
+    EXPECT_FALSE(SetFilePointerEx(file.h, -1, nullptr, FILE_BEGIN));
 
     // Without a high part the new position must fit in 32 bits.
     EXPECT_EQ(SetFilePointer(file.h, 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);

@@ -23,6 +23,10 @@ TEST(Modules, LibraryPathFindsAModuleAndItsEntryPoints) {
     auto answer = reinterpret_cast<int (*)(int)>(GetProcAddress(module, "fabtest_answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(20), 41);
+    // A decorated name reaches the plain symbol; a malformed decoration does not.
+    EXPECT_EQ(GetProcAddress(module, "_fabtest_answer@4"), reinterpret_cast<FARPROC>(answer));
+    EXPECT_EQ(GetProcAddress(module, "_fabtest_answer@"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "fabtest_answer@4"), nullptr);
     EXPECT_EQ(GetProcAddress(module, "_MyGetFreeSystemResources32@4"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
     EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(12)), nullptr); // by ordinal
