@@ -354,6 +354,11 @@ bool TCorvaneBitmap::ReadFromHandle(HANDLE file, int mode) {
     if (!allocated() || bytes > UINT32_MAX) {
         return false;
     }
+    // Raw blocks go straight into the pixels when the rows lie in one block; a short read then
+    // leaves what it got.
+    if (BYTE* block = platform::toolkit::rowBlock(&Handle); block && mode != 1 && mode != 2) {
+        return ReadBlock(file, block, static_cast<DWORD>(bytes), mode);
+    }
     std::unique_ptr<BYTE, HeapDeleter> buffer(
         static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1)));
     if (!buffer || !ReadBlock(file, buffer.get(), static_cast<DWORD>(bytes), mode)) {
@@ -367,6 +372,10 @@ bool TCorvaneBitmap::WriteToHandle(HANDLE file, int mode) {
     const std::size_t bytes = blockBytes();
     if (!allocated() || bytes > UINT32_MAX) {
         return false;
+    }
+    // Raw blocks go straight from the pixels when the rows lie in one block.
+    if (const BYTE* block = platform::toolkit::rowBlock(&Handle); block && mode != 1 && mode != 2) {
+        return WriteBlock(file, block, static_cast<DWORD>(bytes), mode);
     }
     std::unique_ptr<BYTE, HeapDeleter> buffer(
         static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? bytes : 1)));

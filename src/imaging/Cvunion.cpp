@@ -201,15 +201,17 @@ void TUnionBitmap::Clear() {
 
 void TUnionBitmap::SetFlip(bool flip) {
     Flip = flip ? 1 : 0;
-    for (TCorvaneBitmap* tile : Tiles[0]) {
-        tile->SetFlip(flip);
+    for (std::size_t index = 0; index < Tiles[0].size(); ++index) {
+        Tiles[0][index]->SetFlip(flip);
+        TileStates[0][index].SwapClean = 0;
     }
 }
 
 void TUnionBitmap::SetBitsPerPixel(int bitsPerPixel) {
     BitsPerPixel = static_cast<WORD>(bitsPerPixel);
-    for (TCorvaneBitmap* tile : Tiles[0]) {
-        tile->SetBitsPerPixel(bitsPerPixel);
+    for (std::size_t index = 0; index < Tiles[0].size(); ++index) {
+        Tiles[0][index]->SetBitsPerPixel(bitsPerPixel);
+        TileStates[0][index].SwapClean = 0;
     }
 }
 
@@ -270,12 +272,11 @@ _BITMAPHANDLE* TUnionBitmap::GetBitmapHandle() {
     if (Tiles[0].empty()) {
         return nullptr;
     }
-    const int listed = firstListed(0);
-    if (listed >= 0) {
-        return Tiles[0][listed]->GetBitmapHandle();
-    }
-    EnsureTile(0, 0);
-    return Tiles[0][0]->GetBitmapHandle();
+    // The record gives the pixels away: the tile's swap block can no longer be trusted.
+    const int index = std::max(firstListed(0), 0);
+    EnsureTile(index, 0);
+    TileStates[0][index].SwapClean = 0;
+    return Tiles[0][index]->GetBitmapHandle();
 }
 
 int TUnionBitmap::TileColumn(int x) const {
@@ -346,6 +347,7 @@ void TUnionBitmap::MarkAllChanged() {
         }
         for (int level = 0; level < LevelCount; ++level) {
             TileStates[level][index].Fresh = 0;
+            TileStates[level][index].SwapClean = 0;
         }
     }
 }

@@ -11,6 +11,7 @@ void TUnionBitmap::markWritten(int index) {
     TTileState& base = TileStates[0][index];
     base.Blank = 0;
     base.Changed = 1;
+    base.SwapClean = 0;
     for (int level = 0; level < LevelCount; ++level) {
         TileStates[level][index].Fresh = 0;
     }
@@ -77,7 +78,6 @@ void TUnionBitmap::endRows() {
 void TUnionBitmap::pinTile(int index) {
     TCorvaneBitmap& tile = *Tiles[0][index];
     if (tile.InUse) {
-        TileBudget::Touch(nodes_[0][index]);
         ActiveList->Activate(index);
         return;
     }
@@ -94,6 +94,7 @@ void TUnionBitmap::unpinTiles(int keep) {
         if (tile.InUse) {
             UnlockBitmap(tile.GetBitmapHandle());
             tile.InUse = 0;
+            TileBudget::Touch(nodes_[0][index]); // in use until now
         }
     }
 }

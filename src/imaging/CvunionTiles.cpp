@@ -92,13 +92,16 @@ bool TUnionBitmap::LoadTileFromSwap(int index, COLORREF colour, int level, const
         return false;
     }
     admitted(index, level);
-    const TTileState& state = TileStates[level][index];
+    TTileState& state = TileStates[level][index];
+    state.SwapClean = 0;
     if (state.Blank) {
         FillBitmap(tile.GetBitmapHandle(), BitsPerPixel <= 8 ? BackgroundColor : colour);
         return true;
     }
-    return SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) &&
-           tile.ReadFromHandle(SwapFile, 0);
+    const bool read = SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) &&
+                      tile.ReadFromHandle(SwapFile, 0);
+    state.SwapClean = read ? 1 : 0;
+    return read;
 }
 
 void TUnionBitmap::computeLimits() {
@@ -190,12 +193,14 @@ bool TUnionBitmap::EvictOne(int level) {
 
 bool TUnionBitmap::SwapOutTile(int index, int level) {
     TCorvaneBitmap& tile = *Tiles[level][index];
-    if (!TileStates[0][index].Blank) {
-        if (!SetFilePointerEx(SwapFile, TileStates[level][index].SwapOffset, nullptr, FILE_BEGIN) ||
+    TTileState& state = TileStates[level][index];
+    if (!TileStates[0][index].Blank && !state.SwapClean) {
+        if (!SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) ||
             !tile.WriteToHandle(SwapFile, 0)) {
             return false;
         }
     }
+    state.SwapClean = 0;
     tile.FreeImage();
     released(index, level);
     return true;
@@ -231,6 +236,7 @@ void TUnionBitmap::stretchInto(int sourceLevel, int index, int level) {
     Hold hold(source);
     EnsureTile(index, level);
     TCorvaneBitmap& target = *Tiles[level][index];
+    TileStates[level][index].SwapClean = 0;
     HDC from = source.CreateDC();
     HDC to = target.CreateDC();
     if (from && to) {
@@ -305,6 +311,7 @@ HDC TUnionBitmap::GetTileDC(int index, int level) {
         UpdateLevelFromBase(index, level, true);
         EnsureTile(index, level); // bringing in the full-resolution tile may have evicted it
     }
+    TileStates[level][index].SwapClean = 0;
     return Tiles[level][index]->GetDC();
 }
 
@@ -316,6 +323,7 @@ HDC TUnionBitmap::CreateTileDC(int index, int level) {
     EnsureTile(index, level);
     UpdateLevelCascade(index, level);
     EnsureTile(index, level);
+    TileStates[level][index].SwapClean = 0;
     return Tiles[level][index]->CreateDC();
 }
 

@@ -159,6 +159,7 @@ bool TUndoManager::exchange(SavedTile& item) {
     std::vector<BYTE> present(bytes);
     tile.GetRows(present.data(), record->BytesPerLine, false);
     if (!seek(files_[0], item.position[0]) || !tile.ReadFromHandle(files_[0], 0)) {
+        tile.PutRows(present.data(), record->BytesPerLine, false);
         return false;
     }
     // The replaced pixels take the saved ones' place; if they cannot, the exchange cannot be
@@ -168,6 +169,7 @@ bool TUndoManager::exchange(SavedTile& item) {
     TTileState& base = states_[0][item.index];
     base.Blank = 0;
     base.Changed = 1;
+    base.SwapClean = 0;
     for (int level = 0; level < levelCount_; ++level) {
         states_[level][item.index].Fresh = 0;
     }

@@ -184,6 +184,32 @@ TEST_F(UnionTest, TilesSurviveSwappingAtEveryLevel) {
     }
 }
 
+TEST_F(UnionTest, DrawingOnATileBroughtBackFromSwapIsKept) {
+    TUnionBitmap image;
+    ASSERT_TRUE(image.Create(480, 480, 24, nullptr));
+    writePattern(image, 5);
+    image.SwapOutAll();
+    for (int level : {0, 1}) {
+        HDC dc = image.GetTileDC(0, level);
+        SetPixel(dc, 3, 4, RGB(1, 2, 3));
+        image.ReleaseTileDC(dc, 0, level);
+        image.SwapOutAll();
+        dc = image.GetTileDC(0, level);
+        EXPECT_EQ(GetPixel(dc, 3, 4), RGB(1, 2, 3)) << level;
+        image.ReleaseTileDC(dc, 0, level);
+    }
+    // The raw record is as open to change as a device context.
+    image.SwapOutAll();
+    image.EnsureTile(0, 0);
+    const BYTE dark[3] = {0, 0, 0};
+    PutBitmapRow(image.GetBitmapHandle(), dark, 9, sizeof dark);
+    image.SwapOutAll();
+    ASSERT_TRUE(image.BeginRowAccess());
+    EXPECT_EQ(image.GetRow(9)[0], 0);
+    EXPECT_EQ(image.GetRow(9)[3], patternByte(9, 3, 5));
+    image.EndRowAccess();
+}
+
 TEST_F(UnionTest, ReducedLevelsAreRebuiltOnlyAfterAChange) {
     TUnionBitmap image;
     ASSERT_TRUE(image.Create(480, 480, 24, nullptr));

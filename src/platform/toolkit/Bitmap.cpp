@@ -30,6 +30,15 @@ BitmapData* dataOf(const _BITMAPHANDLE* bitmap) {
     return bitmap->Data;
 }
 
+BYTE* rowBlock(const _BITMAPHANDLE* bitmap) {
+    BitmapData* data = dataOf(bitmap);
+    if (!data || !data->surface->topDown() ||
+        data->surface->stride() != static_cast<std::size_t>(bitmap->BytesPerLine)) {
+        return nullptr;
+    }
+    return data->surface->bits();
+}
+
 void attachSurface(pBITMAPHANDLE bitmap, std::shared_ptr<gdi::Surface> surface, LONG kind) {
     if (!bitmap->Allocated || !bitmap->Data) {
         bitmap->Data = new BitmapData;

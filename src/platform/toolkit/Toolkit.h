@@ -174,6 +174,10 @@ int LoadFileTile(LPCWSTR fileName, pBITMAPHANDLE bitmap, UINT structSize, LONG l
 
 namespace platform::toolkit {
 
+// The record's pixel rows as one block, top row first, Height x BytesPerLine bytes, when the
+// record keeps them that way; else null.
+BYTE* rowBlock(const _BITMAPHANDLE* bitmap);
+
 // Largest image (in pixels) a load will allocate; damaged files that claim more fail. Fuzzing
 // lowers it.
 void setPixelLimit(long long pixels);
