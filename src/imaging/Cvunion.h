@@ -9,6 +9,10 @@
 // Resident tiles of all images share the process's tile budget (see TileBudget.h): the least
 // recently used ones are swapped out when it is reached, never a busy or pinned one. On the older
 // platform family the per-level tile limits and the free-resources probe decide instead.
+//
+// Images come in from files (a TIFF tile by tile, straight into the tiles), go to and from open
+// files in the tiled stream form or as one block, and exchange pixels with device contexts,
+// memory bitmaps and other union bitmaps. Long transfers report to an optional StatusProgress.
 
 #include "imaging/Cvactivelist.h"
 #include "imaging/Cvmemory.h"
@@ -20,6 +24,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class StatusProgress;
 
 // A resident tile in its level's list.
 struct TTileEntry {
@@ -39,6 +45,7 @@ public:
     bool Create(int width, int height, int bitsPerPixel, const RGBQUAD* palette) override;
     void GetColors(int first, int count, RGBQUAD* table) override;
     void SetColors(int first, int count, const RGBQUAD* entries) override;
+    bool LoadFromFile(const String& fileName) override;
     HDC GetDC() override;
     void ReleaseDC(HDC dc) override;
     _BITMAPHANDLE* GetBitmapHandle() override;
@@ -82,6 +89,24 @@ public:
     BYTE* GetRowSpan(int y, int x, int width);
     void PutRow(int y);
     void PutRowSpan(int y, int x, int width);
+
+    // Files and streams. LoadPiecewise: 0 done, above 0 try again with that many pieces, below 0
+    // give up. A stream holds no size or depth: the reader is created like the writer first.
+    int LoadPiecewise(const String& fileName, int pieces);
+    bool WriteToStream(HANDLE file, int mode, StatusProgress* progress, bool singleBlock);
+    bool ReadFromStream(HANDLE file, int mode, StatusProgress* progress);
+    bool WriteRectToStream(HANDLE file, int mode, bool singleBlock, const RECT& rect);
+
+    // Transfers. BltDC always succeeds; with toUnion the union rectangle is the destination.
+    bool BltDC(HDC dc, bool toUnion, int destX, int destY, int width, int height, int srcX,
+               int srcY, DWORD rasterOp);
+    bool DrawBitmap(int destX, int destY, int width, int height, TCorvaneBitmap& source, int srcX,
+                    int srcY, DWORD rasterOp);
+    bool CopyFromBitmap(TCorvaneBitmap& source, DWORD rasterOp);
+    bool DrawBitmapRows(int destX, int destY, int width, int height, TCorvaneBitmap& source,
+                        int srcX, int srcY, DWORD rasterOp);
+    bool BltUnion(int destX, int destY, int width, int height, TUnionBitmap& source, int srcX,
+                  int srcY, DWORD rasterOp, StatusProgress* progress);
 
     void ResizeRegionHolder(int width, int height);
     void MarkAllChanged();
@@ -136,6 +161,15 @@ private:
     void unpinTiles(int keep);
     void transferRow(int y, int firstIndex, int lastIndex, bool put);
     void endRows();
+    bool loadTiles(const String& fileName, const FILEINFO& info);
+    bool loadWhole(const String& fileName, const FILEINFO& info);
+    bool writeSingleBlock(HANDLE file, int mode);
+    // Visits the tiles of the tiled stream form, level by level in index order, reporting each
+    // to the progress bar; stops with false at the first visit that fails.
+    bool walkStream(StatusProgress* progress,
+                    const std::function<bool(int index, int level)>& visit);
+    bool bltTiles(int destX, int destY, int width, int height, TUnionBitmap& source, DWORD rasterOp,
+                  StatusProgress* progress);
 
     std::array<std::unique_ptr<TCorvaneBitmap[]>, UnionLevelCount> store_;
     std::array<std::vector<int>, UnionLevelCount> listed_; // position in TileLists, or -1

@@ -18,11 +18,9 @@ struct Record {
     _BITMAPHANDLE* operator->() { return &h; }
 };
 
-// The raw value of a pixel (table index, or 0xRRGGBB for direct colour).
-inline std::uint32_t valueAt(_BITMAPHANDLE& h, int x, int y) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(h.BytesPerLine));
-    GetBitmapRow(&h, row.data(), y, static_cast<DWORD>(row.size()));
-    switch (h.BitsPerPixel) {
+// The raw value of pixel x of a row (table index, or 0xRRGGBB for direct colour).
+inline std::uint32_t rowValue(const std::uint8_t* row, int bits, int x) {
+    switch (bits) {
     case 1:
         return (row[x / 8] >> (7 - x % 8)) & 1;
     case 4:
@@ -32,10 +30,16 @@ inline std::uint32_t valueAt(_BITMAPHANDLE& h, int x, int y) {
     case 16:
         return row[2 * x] | (row[2 * x + 1] << 8);
     default: {
-        const int n = h.BitsPerPixel / 8;
+        const int n = bits / 8;
         return row[n * x] | (row[n * x + 1] << 8) | (row[n * x + 2] << 16);
     }
     }
+}
+
+inline std::uint32_t valueAt(_BITMAPHANDLE& h, int x, int y) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(h.BytesPerLine));
+    GetBitmapRow(&h, row.data(), y, static_cast<DWORD>(row.size()));
+    return rowValue(row.data(), h.BitsPerPixel, x);
 }
 
 inline fixtures::Colour colourAt(_BITMAPHANDLE& h, int x, int y) {
