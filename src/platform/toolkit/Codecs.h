@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace platform::toolkit {
@@ -21,6 +22,9 @@ public:
     virtual bool readAt(std::uint64_t offset, void* buffer, std::size_t bytes) const = 0;
     // The whole file in memory (read once for file sources).
     virtual std::span<const std::uint8_t> all() = 0;
+    // Names this file with its present contents (device, inode, size and change time), so that
+    // decoded parts may be kept between loads; empty for images in memory.
+    virtual std::string identity() const { return {}; }
 };
 
 struct Decoded {
@@ -46,7 +50,9 @@ int gifInfo(std::span<const std::uint8_t> file, FILEINFO& info);
 int gifLoad(std::span<const std::uint8_t> file, Decoded& out);
 int tiffInfo(Source& file, FILEINFO& info);
 // Loads `rect` of the image (the whole image when null), decoding only the strips or tiles it
-// covers.
+// covers. Decoded blocks that reach past the rectangle's right or bottom edge are kept for the
+// next rectangle of the same file (loads of a large image tile by tile walk it in rows), up to a
+// fixed number of bytes.
 int tiffLoad(Source& file, Decoded& out, const RECT* rect);
 
 // An 8-bit surface with a grey ramp.

@@ -44,6 +44,11 @@ public:
             fd_ = -1;
         }
         size_ = fd_ >= 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        if (fd_ >= 0) {
+            identity_ = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                        std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
+        }
     }
     ~FileSource() override {
         if (fd_ >= 0) {
@@ -77,10 +82,12 @@ public:
         }
         return contents_;
     }
+    std::string identity() const override { return identity_; }
 
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::string identity_;
     std::vector<std::uint8_t> contents_;
 };
 

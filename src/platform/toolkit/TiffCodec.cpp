@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tiffio.h>
+#include <unordered_map>
 
 namespace platform::toolkit {
 
@@ -251,6 +252,79 @@ void fillTable(TIFF* t, const Layout& l, gdi::Surface& s) {
     }
 }
 
+// Decoded strips and tiles of one file kept between loads of neighbouring rectangles, so that a
+// block several rectangles share is decoded once. A kept block is used only while the file still
+// stores the same bytes for it. Blocks are dropped once a load has used them up, and the oldest
+// first beyond the byte limit.
+class BlockCache {
+public:
+    using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+    Block find(const std::string& file, std::uint32_t index, const std::vector<std::uint8_t>& raw) {
+        const auto found = file == file_ ? blocks_.find(index) : blocks_.end();
+        return found != blocks_.end() && found->second.raw == raw ? found->second.block : nullptr;
+    }
+
+    void keep(const std::string& file, std::uint32_t index, std::vector<std::uint8_t> raw,
+              Block block) {
+        if (file != file_) {
+            blocks_.clear();
+            bytes_ = 0;
+            file_ = file;
+        }
+        drop(file, index);
+        bytes_ += raw.size() + block->size();
+        blocks_[index] = {std::move(raw), std::move(block), ++clock_};
+        while (bytes_ > limit) {
+            const auto oldest =
+                std::min_element(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) {
+                    return a.second.stamp < b.second.stamp;
+                });
+            drop(file, oldest->first);
+        }
+    }
+
+    void drop(const std::string& file, std::uint32_t index) {
+        const auto found = file == file_ ? blocks_.find(index) : blocks_.end();
+        if (found != blocks_.end()) {
+            bytes_ -= found->second.raw.size() + found->second.block->size();
+            blocks_.erase(found);
+        }
+    }
+
+private:
+    // Enough for a row of 256-pixel tiles across a 40000-pixel image.
+    static constexpr std::size_t limit = std::size_t{40} << 20;
+
+    struct Entry {
+        std::vector<std::uint8_t> raw;
+        Block block;
+        std::uint64_t stamp = 0;
+    };
+    std::string file_;
+    std::unordered_map<std::uint32_t, Entry> blocks_;
+    std::size_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+// The stored (compressed) bytes of a strip or tile; false when they cannot all be read.
+bool rawBlock(TIFF* t, bool tiled, std::uint32_t index, std::uint64_t fileSize,
+              std::vector<std::uint8_t>& raw) {
+    const std::uint64_t bytes = TIFFGetStrileByteCount(t, index);
+    if (bytes == 0 || bytes > fileSize) {
+        return false;
+    }
+    raw.resize(static_cast<std::size_t>(bytes));
+    const auto size = static_cast<tmsize_t>(bytes);
+    return (tiled ? TIFFReadRawTile(t, index, raw.data(), size)
+                  : TIFFReadRawStrip(t, index, raw.data(), size)) == size;
+}
+
+BlockCache& blockCache() {
+    static BlockCache cache;
+    return cache;
+}
+
 } // namespace
 
 int tiffInfo(Source& file, FILEINFO& info) {
@@ -305,19 +379,47 @@ int tiffLoad(Source& file, Decoded& out, const RECT* rect) {
         return ERROR_NO_MEMORY;
     }
     fillTable(t, l, *s);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
     const std::uint32_t bw = l.blockWidth, bh = l.blockHeight;
+    // Blocks are kept per file and layout; whole-image loads neither need nor feed them.
+    const std::string identity = file.identity();
+    const std::string key = rect && !identity.empty()
+                                ? identity + "/" + std::to_string(l.width) + "x" +
+                                      std::to_string(l.height) + "/" + std::to_string(bw) + "x" +
+                                      std::to_string(bh)
+                                : std::string();
+    BlockCache& cache = blockCache();
     for (std::uint32_t by = static_cast<std::uint32_t>(r.top) / bh * bh;
          by < static_cast<std::uint32_t>(r.bottom); by += bh) {
         for (std::uint32_t bx = static_cast<std::uint32_t>(r.left) / bw * bw;
              bx < static_cast<std::uint32_t>(r.right); bx += bw) {
-            const tmsize_t got = l.tiled ? TIFFReadEncodedTile(t, TIFFComputeTile(t, bx, by, 0, 0),
-                                                               block.data(), blockBytes)
-                                         : TIFFReadEncodedStrip(t, TIFFComputeStrip(t, by, 0),
-                                                                block.data(), blockBytes);
-            if (got < 0) {
-                return ERROR_FILE_READ;
+            const std::uint32_t index =
+                l.tiled ? TIFFComputeTile(t, bx, by, 0, 0) : TIFFComputeStrip(t, by, 0);
+            std::vector<std::uint8_t> raw;
+            const bool cached = !key.empty() && rawBlock(t, l.tiled, index, file.size(), raw);
+            BlockCache::Block block = cached ? cache.find(key, index, raw) : nullptr;
+            if (!block) {
+                auto decoded = std::make_shared<std::vector<std::uint8_t>>(
+                    static_cast<std::size_t>(blockBytes));
+                const tmsize_t got =
+                    l.tiled ? TIFFReadEncodedTile(t, index, decoded->data(), blockBytes)
+                            : TIFFReadEncodedStrip(t, index, decoded->data(), blockBytes);
+                if (got < 0) {
+                    return ERROR_FILE_READ;
+                }
+                decoded->resize(static_cast<std::size_t>(got));
+                block = std::move(decoded);
             }
+            // A block reaching past the rectangle (within the image) serves the next one too.
+            const bool ahead = std::min<std::uint64_t>(std::uint64_t{bx} + bw, l.width) >
+                                   static_cast<std::uint64_t>(r.right) ||
+                               std::min<std::uint64_t>(std::uint64_t{by} + bh, l.height) >
+                                   static_cast<std::uint64_t>(r.bottom);
+            if (cached && ahead) {
+                cache.keep(key, index, std::move(raw), block);
+            } else if (cached) {
+                cache.drop(key, index);
+            }
+            const tmsize_t got = static_cast<tmsize_t>(block->size());
             const std::uint32_t rows =
                 std::min<std::uint32_t>(bh, static_cast<std::uint32_t>(got / rowBytes));
             const int x0 = std::max<int>(r.left, static_cast<int>(bx));
@@ -331,7 +433,8 @@ int tiffLoad(Source& file, Decoded& out, const RECT* rect) {
                 return ERROR_FILE_READ;
             }
             for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* in = block.data() + static_cast<std::size_t>(y - by) * rowBytes;
+                const std::uint8_t* in =
+                    block->data() + static_cast<std::size_t>(y - by) * rowBytes;
                 convert(l, in, x0 - static_cast<int>(bx), x1 - x0, s->row(y - r.top), x0 - r.left);
             }
         }

@@ -338,6 +338,41 @@ TEST(Tiff, JpegCompressedTiles) {
     }
 }
 
+TEST(Tiff, RectanglesSharingBlocksSeeTheFileAsItIsNow) {
+    testing_support::TempFolder folder;
+    const std::string path = folder.file("a.tif");
+    fixtures::tiff(path, {48, 32, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 16});
+    auto loadRect = [&](const RECT& r, Record& part) {
+        ASSERT_EQ(LoadFileTile(folder.wide("a.tif").c_str(), &part, BITMAPHANDLE_SIZE, r.left,
+                               r.top, r.right - r.left, r.bottom - r.top, 0, ORDER_BGR, 3, nullptr,
+                               nullptr, nullptr, nullptr),
+                  SUCCESS);
+    };
+    // Rectangles in rows, each sharing the tiles it reaches into with the next.
+    for (const RECT& r : {RECT{0, 0, 20, 20}, RECT{20, 0, 40, 20}, RECT{40, 0, 48, 20},
+                          RECT{0, 20, 20, 32}, RECT{20, 20, 48, 32}}) {
+        Record part;
+        loadRect(r, part);
+        expectPixels(part.h, Expect::Direct, 8, "shared", r.left, r.top);
+    }
+    // Pixels of a shared tile rewritten in place after the first load: same size, same layout,
+    // quite possibly the same time stamp.
+    fixtures::tiff(path, {48, 32, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 16});
+    Record first;
+    loadRect({0, 0, 20, 20}, first);
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    const auto at =
+        static_cast<std::size_t>(TIFFGetStrileOffset(t, TIFFComputeTile(t, 16, 0, 0, 0)));
+    TIFFClose(t);
+    std::string bytes = testing_support::readFile(path);
+    bytes.replace(at, 3, "\x11\x22\x33");
+    testing_support::writeFile(path, bytes);
+    Record second;
+    loadRect({16, 0, 20, 4}, second);
+    EXPECT_EQ(colourAt(second.h, 0, 0), (Colour{0x11, 0x22, 0x33}));
+}
+
 TEST(Tiff, BigTiffLoads) {
     testing_support::TempFolder folder;
     fixtures::TiffLayout layout{19, 21, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 16};
