@@ -46,16 +46,6 @@ template <class T> T* control(TComponent* form, const char16_t* name) {
 } // namespace
 
 TConfigForm::TConfigForm(TComponent* owner) : TForm(owner) {
-    try {
-        construct();
-    } catch (...) {
-        // The base destructor would raise the destroy event on a form that was never whole.
-        OnDestroy = nullptr;
-        throw;
-    }
-}
-
-void TConfigForm::construct() {
     registerResourceOnce();
     vcl::loadFormResource(this, u"TConfigForm", [this](const String& name) -> TNotifyEvent {
         using Handler = void (TConfigForm::*)(TObject*);
@@ -121,14 +111,6 @@ void TConfigForm::construct() {
     TPanel2->SetVisible(true);
     FUnits = openSettingsStore()->ReadString(u"Common", u"TUnits", u"uCm");
     selectUnits();
-}
-
-// The framework raises OnDestroy from the base destructor, when this form's part is gone; raise
-// it here while the handler can still reach the form's fields.
-TConfigForm::~TConfigForm() {
-    if (const TNotifyEvent destroying = std::exchange(OnDestroy, nullptr)) {
-        destroying(this);
-    }
 }
 
 void TConfigForm::bindControls() {

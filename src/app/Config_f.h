@@ -16,7 +16,6 @@ extern const char16_t* const ConfigFormResource;
 class TConfigForm : public TForm {
 public:
     explicit TConfigForm(TComponent* owner);
-    ~TConfigForm() override;
     String ClassName() const override { return u"TConfigForm"; }
     void Dispatch(TMessage& message) override;
 
@@ -100,7 +99,6 @@ public:
     std::unique_ptr<TTablet> FTablet;
 
 private:
-    void construct();
     void bindControls();
     void createUserFolders();
     void setUpTablet();

@@ -11,6 +11,12 @@ void TObject::Dispatch(TMessage& message) {
 
 void TObject::DefaultHandler(TMessage&) {}
 
+void TObject::operator delete(TObject* object, std::destroying_delete_t) {
+    object->BeforeDestruction();
+    object->~TObject();
+    ::operator delete(object);
+}
+
 void TPersistent::Assign(const TPersistent* source) {
     const String from = source ? source->ClassName() : u"nil";
     throw EConvertError(u"Cannot assign a " + from + u" to a " + ClassName());
@@ -36,6 +42,10 @@ TComponent::~TComponent() {
     if (owner_) {
         owner_->RemoveComponent(this);
     }
+}
+
+void TComponent::BeforeDestruction() {
+    state_ |= csDestroying;
 }
 
 void TComponent::SetName(const String& name) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ using TShiftState = unsigned;
 class TObject {
 public:
     virtual ~TObject() = default;
+    // Runs while the whole object still stands, before any destructor: `delete` on a framework
+    // object calls it first, so a handler raised from it can reach every derived member. Objects
+    // that live on the stack or inside others end without it.
+    virtual void BeforeDestruction() {}
+    static void operator delete(TObject* object, std::destroying_delete_t);
     // Message dispatch by number: a class that handles a message overrides Dispatch, handles its
     // numbers and passes the rest to its base; what nobody handles reaches DefaultHandler.
     virtual void Dispatch(TMessage& message);
@@ -99,6 +105,7 @@ public:
 
     // Called once the reader has set every stored property.
     virtual void Loaded();
+    void BeforeDestruction() override;
     void SetLoading(bool loading);
 
     // Names of the handlers the form reader bound to this component's events, for the writer.

@@ -14,11 +14,15 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
-    if (OnDestroy) {
-        OnDestroy(this);
-    }
     if (Application && Application->MainForm() == this) {
         Application->SetMainForm(nullptr);
+    }
+}
+
+void TCustomForm::BeforeDestruction() {
+    TCustomControl::BeforeDestruction();
+    if (OnDestroy) {
+        OnDestroy(this);
     }
 }
 

@@ -55,6 +55,8 @@ public:
     bool CloseQuery();
     void Paint() override;
     void Dispatch(TMessage& message) override;
+    // Raises OnDestroy while the derived form is still whole.
+    void BeforeDestruction() override;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
