@@ -103,10 +103,18 @@ void TCustomForm::Close() {
     if (action == caNone) {
         return;
     }
+    // The main form stays as it is while the loop it ends winds down.
     if (Application->MainForm() == this) {
         Application->Terminate();
+    } else if (action == caFree) {
+        Release();
+    } else {
+        Hide();
     }
-    Hide();
+}
+
+void TCustomForm::Release() {
+    PostMessageW(Handle(), CM_RELEASE, 0, 0);
 }
 
 void TCustomForm::Paint() {
@@ -150,6 +158,9 @@ void TCustomForm::Dispatch(TMessage& message) {
         return;
     case WM_CLOSE:
         Close();
+        return;
+    case CM_RELEASE:
+        delete this;
         return;
     default:
         TCustomControl::Dispatch(message);
@@ -206,8 +217,9 @@ bool TApplication::HandleMessage() {
 void TApplication::Run() {
     if (mainForm_) {
         mainForm_->Show();
-    }
-    while (HandleMessage()) {
+        // Without a main form showing nobody could end the loop (and no display may show one).
+        while (HandleMessage() && mainForm_ && mainForm_->Visible()) {
+        }
     }
     while (ComponentCount() > 0) {
         delete Components(ComponentCount() - 1);

@@ -16,6 +16,9 @@ enum TPosition {
 };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+// Posted by Release: the form frees itself once the handler that asked has returned.
+inline constexpr UINT CM_RELEASE = CM_BASE + 33;
+
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
@@ -50,8 +53,12 @@ public:
     void Show();
     // Runs the loop until ModalResult is set or the form closes; answers the result.
     int ShowModal();
-    // Asks OnCloseQuery, then OnClose; closing the main form ends the application's loop.
+    // Asks OnCloseQuery, then OnClose; closing the main form ends the application's loop, any
+    // other form hides, or is released when OnClose answers caFree.
     void Close();
+    // Frees the form once the messages waiting have been served, so a handler of the form's
+    // own may ask for it.
+    void Release();
     bool CloseQuery();
     void Paint() override;
     void Dispatch(TMessage& message) override;
@@ -110,8 +117,8 @@ public:
             mainForm_ = reference;
         }
     }
-    // Shows the main form and serves messages until the application terminates; the forms it
-    // owns are destroyed when the loop ends.
+    // Shows the main form and serves messages until the application terminates or the main
+    // form has gone or been hidden; the forms it owns are destroyed when the loop ends.
     void Run();
     // Serves every message waiting, without blocking.
     void ProcessMessages();
