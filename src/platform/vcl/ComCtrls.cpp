@@ -167,6 +167,10 @@ int tabBandHeight(const TPageControl* control, int tabHeight) {
     return tabHeight > 0 ? tabHeight : vcl::measureText(*control->Font(), u"Ag").cy + 6;
 }
 
+// How far the active tab stands out: above the others, and over its neighbours at each side.
+constexpr int raisedBy = 3;
+constexpr int widenedBy = 2;
+
 } // namespace
 
 RECT TPageControl::DisplayRect() const {
@@ -176,7 +180,7 @@ RECT TPageControl::DisplayRect() const {
 
 RECT TPageControl::tabRect(const TTabSheet* page) const {
     const int th = tabBandHeight(this, tabHeight_);
-    int x = 2;
+    int x = widenedBy;
     for (const TTabSheet* p : pages_) {
         if (!p->TabVisible()) {
             if (p == page) {
@@ -186,7 +190,7 @@ RECT TPageControl::tabRect(const TTabSheet* page) const {
         }
         const int w = vcl::measureText(*Font(), p->Caption()).cx + 12;
         if (p == page) {
-            return RECT{x, 2, x + w, th + 2};
+            return RECT{x, raisedBy, x + w, th + 2};
         }
         x += w;
     }
@@ -255,9 +259,12 @@ void TPageControl::KeyDown(WORD& key, TShiftState shift) {
 }
 
 void TPageControl::Dispatch(TMessage& message) {
-    if (message.Msg == WM_GETDLGCODE) {
+    switch (message.Msg) {
+    case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS;
         return;
+    default:
+        break;
     }
     TCustomControl::Dispatch(message);
     if (message.Msg == WM_SIZE || message.Msg == CM_FONTCHANGED) {
@@ -275,30 +282,38 @@ void TPageControl::Paint() {
     Frame3D(c, body, clBtnHighlight, cl3DDkShadow, 1);
     Frame3D(c, body, cl3DLight, clBtnShadow, 1);
     c->Font()->Assign(Font());
-    auto drawTab = [&](const TTabSheet* p, bool active) {
+    const auto line = [c](TColor color, int x0, int y0, int x1, int y1) {
+        c->Pen()->SetColor(color);
+        c->MoveTo(x0, y0);
+        c->LineTo(x1, y1);
+    };
+    // A tab is raised like a button with its lower edge open; the active one stands higher and
+    // wider, over its neighbours, and its face runs on into the page's, so the two are one.
+    const auto drawTab = [&](const TTabSheet* p, bool active) {
         RECT r = tabRect(p);
         if (active) {
-            r = RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 1};
+            r = RECT{r.left - widenedBy, 0, r.right + widenedBy, r.bottom};
         }
+        const int bottom = active ? r.bottom + 2 : r.bottom;
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(Color());
-        c->FillRect(RECT{r.left, r.top, r.right, r.bottom + (active ? 1 : 0)});
-        c->Pen()->SetColor(clBtnHighlight);
-        c->MoveTo(r.left, r.bottom);
-        c->LineTo(r.left, r.top + 2);
-        c->LineTo(r.left + 2, r.top);
-        c->LineTo(r.right - 2, r.top);
-        c->Pen()->SetColor(cl3DDkShadow);
-        c->MoveTo(r.right - 1, r.top + 1);
-        c->LineTo(r.right - 1, r.bottom);
-        c->Pen()->SetColor(clBtnShadow);
-        c->MoveTo(r.right - 2, r.top + 1);
-        c->LineTo(r.right - 2, r.bottom);
-        const int w = c->TextWidth(p->Caption());
-        vcl::drawCaption(c, r, (r.left + r.right - w) / 2, p->Caption(), p->Enabled());
+        c->FillRect(RECT{r.left, r.top, r.right, bottom});
+        line(clBtnHighlight, r.left, bottom, r.left, r.top + 2);
+        line(clBtnHighlight, r.left, r.top + 2, r.left + 2, r.top);
+        line(clBtnHighlight, r.left + 2, r.top, r.right - 2, r.top);
+        line(cl3DLight, r.left + 1, bottom, r.left + 1, r.top + 2);
+        line(cl3DLight, r.left + 2, r.top + 1, r.right - 2, r.top + 1);
+        line(cl3DDkShadow, r.right - 2, r.top + 1, r.right - 1, r.top + 2);
+        line(cl3DDkShadow, r.right - 1, r.top + 2, r.right - 1, bottom);
+        line(clBtnShadow, r.right - 2, r.top + 2, r.right - 2, bottom);
+        const String& caption = p->Caption();
+        const int w = c->TextWidth(caption);
+        const RECT text{r.left, r.top + 1, r.right, r.bottom};
+        vcl::drawCaption(c, text, (r.left + r.right - w) / 2, p->Caption(),
+                         p->enabledWithParents());
         if (active && Focused()) {
-            const int h = c->TextHeight(p->Caption());
-            const int y = (r.top + r.bottom - h) / 2;
+            const int h = c->TextHeight(caption);
+            const int y = (text.top + text.bottom - h) / 2;
             vcl::drawFocusRect(c, RECT{(r.left + r.right - w) / 2 - 2, y - 1,
                                        (r.left + r.right + w) / 2 + 3, y + h + 1});
         }

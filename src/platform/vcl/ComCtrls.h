@@ -45,7 +45,8 @@ public:
     void SetTabHeight(int v);
     // The area the sheets fill, in client coordinates.
     RECT DisplayRect() const;
-    // The tab of a sheet, in client coordinates; empty for hidden tabs.
+    // The tab of a sheet, in client coordinates; empty for hidden tabs. The active tab stands
+    // higher and wider than this, over its neighbours.
     RECT tabRect(const TTabSheet* page) const;
     // Selects the next (or previous) enabled sheet, wrapping.
     void SelectNextPage(bool goForward);

@@ -120,15 +120,6 @@ bool isMouseMessage(UINT m) {
     return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
 }
 
-bool enabledChain(const TControl* c) {
-    for (; c; c = c->Parent()) {
-        if (!c->Enabled()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void setHover(TControl* control) {
     if (control == hovered) {
         return;
@@ -201,7 +192,7 @@ void routeMouse(TWinControl* window, TMessage& message) {
     const POINT p = pointOf(message.LParam);
     TControl* under = controlAt(window, p);
     // Input goes past disabled controls to the nearest enabled parent.
-    while (under && !enabledChain(under)) {
+    while (under && !under->enabledWithParents()) {
         under = under->Parent();
     }
     if (message.Msg == WM_MOUSEMOVE || !captured) {
@@ -457,6 +448,15 @@ void TControl::SetVisible(bool visible) {
 bool TControl::Showing() const {
     for (const TControl* c = this; c; c = c->parent_) {
         if (!c->visible_) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TControl::enabledWithParents() const {
+    for (const TControl* c = this; c; c = c->parent_) {
+        if (!c->enabled_) {
             return false;
         }
     }
@@ -1138,7 +1138,7 @@ LRESULT TWinControl::topLevelProcedure(UINT message, WPARAM wParam, LPARAM lPara
         const POINT screen = pointOf(lParam);
         const POINT at{screen.x - Left(), screen.y - Top()};
         TControl* target = vcl::controlAt(this, at);
-        while (target && !enabledChain(target)) {
+        while (target && !target->enabledWithParents()) {
             target = target->Parent();
         }
         return target ? target->Perform(message, wParam, lParam) : 0;

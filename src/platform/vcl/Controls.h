@@ -163,6 +163,8 @@ public:
     bool Showing() const;
     bool Enabled() const { return enabled_; }
     virtual void SetEnabled(bool enabled);
+    // Enabled here and in every parent: what painting shows and input reaches.
+    bool enabledWithParents() const;
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
     TColor Color() const { return color_; }

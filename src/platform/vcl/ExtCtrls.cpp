@@ -54,6 +54,6 @@ void TPanel::Paint() {
         const int x = alignment_ == taCenter        ? (Width() - w) / 2
                       : alignment_ == taLeftJustify ? r.left + 2
                                                     : r.right - 2 - w;
-        vcl::drawCaption(c, r, x, Caption(), Enabled());
+        vcl::drawCaption(c, r, x, Caption(), enabledWithParents());
     }
 }

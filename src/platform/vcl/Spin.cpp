@@ -106,7 +106,7 @@ void TSpinEdit::Paint() {
         // A small triangle, pointing up on the upper half and down on the lower.
         const int cx = (r.left + r.right) / 2;
         const int cy = (r.top + r.bottom) / 2;
-        c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
+        c->Pen()->SetColor(enabledWithParents() ? clBtnText : clGrayText);
         for (int row = 0; row < 3; ++row) {
             const int reach = i == 0 ? row : 2 - row;
             c->MoveTo(cx - reach, cy - 1 + row);

@@ -122,7 +122,7 @@ void TLabel::Paint() {
     } else if (layout_ == tlBottom) {
         line.top = r.bottom - s.cy;
     }
-    vcl::drawCaption(c, line, x, Caption(), Enabled());
+    vcl::drawCaption(c, line, x, Caption(), enabledWithParents());
 }
 
 TStaticText::TStaticText(TComponent* owner) : TCustomControl(owner) {
@@ -142,7 +142,7 @@ void TStaticText::Paint() {
     } else if (border_ == sbsSingle) {
         Frame3D(c, r, clWindowFrame, clWindowFrame, 1);
     }
-    vcl::drawCaption(c, r, r.left + 1, Caption(), Enabled());
+    vcl::drawCaption(c, r, r.left + 1, Caption(), enabledWithParents());
 }
 
 TEdit::TEdit(TComponent* owner) : TCustomControl(owner) {
@@ -372,13 +372,13 @@ void TEdit::Paint() {
     RECT r = ClientRect();
     Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
     Frame3D(c, r, cl3DDkShadow, cl3DLight, 1);
-    fill(c, r, Enabled() ? Color() : clBtnFace);
+    fill(c, r, enabledWithParents() ? Color() : clBtnFace);
     c->Font()->Assign(Font());
     const int height = c->TextHeight(u"Ag");
     const int y = r.top + (r.bottom - r.top - height) / 2;
     const int x0 = textX(0);
     c->Brush()->SetStyle(bsClear);
-    if (!Enabled()) {
+    if (!enabledWithParents()) {
         c->Font()->SetColor(clGrayText);
     }
     c->TextRect(r, x0, y, Text());
@@ -495,7 +495,7 @@ void TButton::Paint() {
         Frame3D(c, r, clWindowFrame, clWindowFrame, 1);
     }
     const bool isDown = down();
-    const bool lit = hotTrack_ && hot_ && Enabled();
+    const bool lit = hotTrack_ && hot_ && enabledWithParents();
     if (isDown) {
         Frame3D(c, r, clBtnShadow, clBtnShadow, 1);
     } else if (lit) {
@@ -511,7 +511,7 @@ void TButton::Paint() {
     const int shift = isDown ? 1 : 0;
     RECT text = ClientRect();
     text = RECT{text.left + shift, text.top + shift, text.right + shift, text.bottom + shift};
-    vcl::drawCaption(c, text, (Width() - s.cx) / 2 + shift, Caption(), Enabled());
+    vcl::drawCaption(c, text, (Width() - s.cx) / 2 + shift, Caption(), enabledWithParents());
     if (focused) {
         vcl::drawFocusRect(c, RECT{4, 4, Width() - 4, Height() - 4});
     }
@@ -599,20 +599,20 @@ void TRadioButton::Paint() {
     fill(c, all, Color());
     const int size = 12;
     const int top = (Height() - size) / 2;
-    const bool lit = hotTrack_ && hot_ && Enabled();
+    const bool lit = hotTrack_ && hot_ && enabledWithParents();
     c->Pen()->SetColor(lit ? clHighlight : clBtnShadow);
     c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(!Enabled() ? clBtnFace : lit ? TColor(0xFFF4E8) : clWindow);
+    c->Brush()->SetColor(!enabledWithParents() ? clBtnFace : lit ? TColor(0xFFF4E8) : clWindow);
     c->Ellipse(0, top, size, top + size);
     if (checked_) {
-        const TColor dot = Enabled() ? clWindowText : clGrayText;
+        const TColor dot = enabledWithParents() ? clWindowText : clGrayText;
         c->Pen()->SetColor(dot);
         c->Brush()->SetColor(dot);
         c->Ellipse(4, top + 4, 8, top + 8);
     }
     c->Font()->Assign(Font());
     const SIZE s = c->TextExtent(Caption());
-    vcl::drawCaption(c, all, size + 5, Caption(), Enabled());
+    vcl::drawCaption(c, all, size + 5, Caption(), enabledWithParents());
     if (Focused()) {
         const int y = (Height() - s.cy) / 2;
         vcl::drawFocusRect(c, RECT{size + 3, y - 1, size + 7 + s.cx, y + s.cy + 1});
@@ -639,7 +639,7 @@ void TGroupBox::Paint() {
     if (!Caption().empty()) {
         const RECT band{8, 0, 8 + s.cx, s.cy};
         fill(c, band, Color());
-        vcl::drawCaption(c, band, 8, Caption(), Enabled());
+        vcl::drawCaption(c, band, 8, Caption(), enabledWithParents());
     }
 }
 
@@ -853,14 +853,14 @@ void TScrollBar::Paint() {
         return horizontal ? RECT{from, 0, to, Height()} : RECT{0, from, Width(), to};
     };
     fill(c, span(arrow, length() - arrow), TColor(0xE8ECEE));
-    const TColor glyph = Enabled() ? clBtnText : clGrayText;
+    const TColor glyph = enabledWithParents() ? clBtnText : clGrayText;
     RECT first = span(0, arrow);
     RECT last = span(length() - arrow, length());
     fill(c, bevel(c, first, false), clBtnFace);
     fill(c, bevel(c, last, false), clBtnFace);
     arrowGlyph(c, first, horizontal ? 2 : 0, glyph);
     arrowGlyph(c, last, horizontal ? 3 : 1, glyph);
-    if (Enabled() && size > 0 && max_ > min_) {
+    if (enabledWithParents() && size > 0 && max_ > min_) {
         fill(c, bevel(c, span(start, start + size), false), clBtnFace);
     }
 }

@@ -5,12 +5,10 @@
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 namespace {
 
 using vcl_test::HeadlessTest;
+using vcl_test::picturePath;
 
 template <class T>
 T* place(TWinControl* parent, int x, int y, int w, int h, const String& caption) {
@@ -19,14 +17,6 @@ T* place(TWinControl* parent, int x, int y, int w, int h, const String& caption)
     c->SetBounds(x, y, w, h);
     c->SetCaption(caption);
     return c;
-}
-
-// Where pictures go: FABRISK_PICTURE_DIR when set, for looking at them, else the temp folder.
-std::string picturePath(const std::string& name) {
-    const char* dir = std::getenv("FABRISK_PICTURE_DIR");
-    return (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
-            name)
-        .string();
 }
 
 // Every dialog control in its states, on the fonts the settings dialog asks for.
@@ -115,12 +105,44 @@ TEST_F(HeadlessTest, GalleryOfDialogControls) {
     EXPECT_EQ(pixel(form, e.x + 195, e.y + 10), RGB(255, 255, 255));
     EXPECT_EQ(pixel(form, 320, 30), RGB(255, 255, 255));
     EXPECT_EQ(pixel(form, 469, 69), ColorToRGB(clBtnShadow));
+    // The active tab stands above the others and runs on into its page; the others sit on the
+    // page's top edge.
+    const POINT p = pages->windowOrigin();
+    const RECT active = pages->tabRect(first);
+    const RECT inactive = pages->tabRect(second);
+    const int activeMiddle = p.x + (active.left + active.right) / 2;
+    const int inactiveMiddle = p.x + (inactive.left + inactive.right) / 2;
+    EXPECT_EQ(pixel(form, activeMiddle, p.y), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(form, inactiveMiddle, p.y), ColorToRGB(clBtnFace));
+    EXPECT_EQ(pixel(form, inactiveMiddle, p.y + inactive.top), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(form, activeMiddle + 20, p.y + active.bottom), ColorToRGB(clBtnFace));
+    EXPECT_EQ(pixel(form, inactiveMiddle + 20, p.y + inactive.bottom), RGB(255, 255, 255));
     // The focus rectangle of a button and a page control's second page.
     ok->SetFocus();
     pages->SetActivePage(second);
     place<TRadioButton>(second, 10, 10, 100, 17, u"English")->SetChecked(true);
     place<TRadioButton>(second, 10, 34, 100, 17, u"Korean");
     ASSERT_TRUE(vcl::savePicture(form, picturePath("vcl-gallery-2.png")));
+
+    // A disabled page shown by the program greys everything on it.
+    auto* pen = place<TLabel>(off, 8, 10, 0, 0, u"Pen name");
+    place<TEdit>(off, 100, 6, 150, 21, u"")->SetText(u"Studio Pad");
+    place<TRadioButton>(off, 8, 40, 120, 17, u"Pressure")->SetChecked(true);
+    place<TButton>(off, 8, 70, 80, 24, u"Reset");
+    pages->SetActivePage(off);
+    ASSERT_TRUE(vcl::savePicture(form, picturePath("vcl-gallery-3.png")));
+    const POINT at = pen->windowOrigin();
+    int ink = 0;
+    int grey = 0;
+    for (int y = 0; y < pen->Height(); ++y) {
+        for (int x = 0; x < pen->Width(); ++x) {
+            const COLORREF c = pixel(form, at.x + x, at.y + y);
+            ink += c == RGB(0, 0, 0);
+            grey += c == ColorToRGB(clGrayText);
+        }
+    }
+    EXPECT_EQ(ink, 0);
+    EXPECT_GT(grey, 10);
 }
 
 } // namespace

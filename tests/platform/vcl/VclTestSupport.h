@@ -6,9 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace vcl_test {
+
+// Where pictures go: FABRISK_PICTURE_DIR when set, for looking at them, else the temp folder.
+inline std::string picturePath(const std::string& name) {
+    const char* dir = std::getenv("FABRISK_PICTURE_DIR");
+    return (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
+            name)
+        .string();
+}
 
 class HeadlessTest : public ::testing::Test {
 protected:
