@@ -327,12 +327,19 @@ private:
             fixups_.push_back(Fixup{component, p, lexer_.identifier()});
             return;
         case PropertyKind::Event: {
-            value.text = lexer_.identifier();
-            TNotifyEvent handler = methods_ ? methods_(value.text) : TNotifyEvent();
+            // Bound before moving on, so a failure names the handler's line.
+            if (lexer_.kind() != Token::Identifier) {
+                lexer_.fail(u"Identifier expected");
+            }
+            value.text = lexer_.text();
+            const Method handler = methods_ ? methods_(value.text) : Method();
             if (!handler) {
                 lexer_.fail(u"Method " + value.text + u" not found");
             }
-            p->bind(component, handler);
+            if (!p->bind(component, handler)) {
+                lexer_.fail(u"Method " + value.text + u" does not match event " + name);
+            }
+            lexer_.next();
             break;
         }
         }

@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Controls.h"
 
+#include <any>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -14,6 +15,30 @@
 namespace vcl {
 
 enum class PropertyKind { Integer, Boolean, String, Enumeration, Set, Color, Component, Event };
+
+// An event handler a root offers by name, of whatever event type; it binds only to events of
+// exactly that type.
+class Method {
+public:
+    Method() = default;
+    template <class R, class... A> Method(std::function<R(A...)> handler) {
+        if (handler) {
+            handler_ = std::move(handler);
+        }
+    }
+    explicit operator bool() const { return handler_.has_value(); }
+    // The handler as an event of type E, or null when it has another type.
+    template <class E> const E* as() const { return std::any_cast<E>(&handler_); }
+
+private:
+    std::any handler_;
+};
+
+// A member function of a root as a handler: method(this, &TForm1::ListKeyDown).
+template <class C, class... A> Method method(C* object, void (C::*handler)(A...)) {
+    return std::function<void(A...)>(
+        [object, handler](A... args) { (object->*handler)(std::forward<A>(args)...); });
+}
 
 // A property's value as the text form holds it.
 struct PropertyValue {
@@ -33,8 +58,9 @@ struct PropertyInfo {
     std::optional<PropertyValue> defaultValue;
     // Names of an enumeration's values or a set's bits, in order.
     std::vector<String> names;
-    // For events: stores the handler the reader found in the root's method table.
-    std::function<void(TObject*, TNotifyEvent)> bind;
+    // For events: stores the handler the reader found in the root's method table; false when
+    // the handler's type is not the event's.
+    std::function<bool(TObject*, const Method&)> bind;
     // When set, the writer stores the property only where this answers true.
     std::function<bool(TObject*)> stored;
 };
@@ -79,7 +105,7 @@ const PropertyInfo* findProperty(const String& className, const String& name);
 std::vector<String> paletteClasses(const String& page);
 
 // Event handlers a root component offers by name, as the form's method table does.
-using MethodTable = std::function<TNotifyEvent(const String& name)>;
+using MethodTable = std::function<Method(const String& name)>;
 
 // Property helpers for tables: a getter and setter pair on member functions.
 template <class C, class V>
@@ -158,9 +184,9 @@ PropertyInfo enumProperty(const String& name, E (C::*get)() const, void (C::*set
         {}};
 }
 
-// A TNotifyEvent member, bound by name through the root's method table; its value is the name
-// of the handler the reader bound.
-template <class C> PropertyInfo eventProperty(const String& name, TNotifyEvent C::*event) {
+// An event member, bound by name through the root's method table; its value is the name of the
+// handler the reader bound.
+template <class C, class E> PropertyInfo eventProperty(const String& name, E C::*event) {
     return PropertyInfo{name,
                         PropertyKind::Event,
                         [name](TObject* o) {
@@ -171,8 +197,12 @@ template <class C> PropertyInfo eventProperty(const String& name, TNotifyEvent C
                         },
                         PropertyValue{0, {}},
                         {},
-                        [event](TObject* o, TNotifyEvent handler) {
-                            static_cast<C*>(o)->*event = std::move(handler);
+                        [event](TObject* o, const Method& handler) {
+                            const E* typed = handler.as<E>();
+                            if (typed) {
+                                static_cast<C*>(o)->*event = *typed;
+                            }
+                            return typed != nullptr;
                         },
                         {}};
 }

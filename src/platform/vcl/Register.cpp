@@ -166,6 +166,14 @@ void registerStandardClasses() {
         list.push_back(eventProperty(u"OnClick", &TControl::OnClick));
         list.push_back(eventProperty(u"OnDblClick", &TControl::OnDblClick));
         list.push_back(eventProperty(u"OnResize", &TControl::OnResize));
+        list.push_back(eventProperty(u"OnMouseDown", &TControl::OnMouseDown));
+        list.push_back(eventProperty(u"OnMouseMove", &TControl::OnMouseMove));
+        list.push_back(eventProperty(u"OnMouseUp", &TControl::OnMouseUp));
+        list.push_back(eventProperty(u"OnMouseWheel", &TControl::OnMouseWheel));
+        list.push_back(eventProperty(u"OnMouseWheelDown", &TControl::OnMouseWheelDown));
+        list.push_back(eventProperty(u"OnMouseWheelUp", &TControl::OnMouseWheelUp));
+        list.push_back(eventProperty(u"OnMouseEnter", &TControl::OnMouseEnter));
+        list.push_back(eventProperty(u"OnMouseLeave", &TControl::OnMouseLeave));
         return list;
     }());
     registerClass(TComponentClass{u"TGraphicControl", nullptr}, u"TControl", {});
@@ -181,7 +189,10 @@ void registerStandardClasses() {
         {tabOrder,
          booleanProperty(u"TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, false),
          eventProperty(u"OnEnter", &TWinControl::OnEnter),
-         eventProperty(u"OnExit", &TWinControl::OnExit)});
+         eventProperty(u"OnExit", &TWinControl::OnExit),
+         eventProperty(u"OnKeyDown", &TWinControl::OnKeyDown),
+         eventProperty(u"OnKeyPress", &TWinControl::OnKeyPress),
+         eventProperty(u"OnKeyUp", &TWinControl::OnKeyUp)});
     registerClass(TComponentClass{u"TCustomControl", nullptr}, u"TWinControl", {});
     registerClass(
         classOf<TForm>(), u"TCustomControl",
@@ -212,7 +223,9 @@ void registerStandardClasses() {
          eventProperty(u"OnDestroy", &TCustomForm::OnDestroy),
          eventProperty(u"OnShow", &TCustomForm::OnShow),
          eventProperty(u"OnHide", &TCustomForm::OnHide),
-         eventProperty(u"OnPaint", &TCustomForm::OnPaint)});
+         eventProperty(u"OnPaint", &TCustomForm::OnPaint),
+         eventProperty(u"OnClose", &TCustomForm::OnClose),
+         eventProperty(u"OnCloseQuery", &TCustomForm::OnCloseQuery)});
     registerClass(
         classOf<TLabel>(), u"TGraphicControl",
         {booleanProperty(u"AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true),
@@ -280,7 +293,8 @@ void registerStandardClasses() {
                  as<TPageControl>(o)->SetActivePage(dynamic_cast<TTabSheet*>(c));
              }),
          integerProperty(u"TabHeight", &TPageControl::TabHeight, &TPageControl::SetTabHeight, 0),
-         eventProperty(u"OnChange", &TPageControl::OnChange)});
+         eventProperty(u"OnChange", &TPageControl::OnChange),
+         eventProperty(u"OnChanging", &TPageControl::OnChanging)});
     registerClass(
         classOf<TTabSheet>(), u"TCustomControl",
         {notStored(withDefault(
@@ -301,8 +315,9 @@ void registerStandardClasses() {
          integerProperty(u"Min", &TScrollBar::Min, &TScrollBar::SetMin, 0),
          integerProperty(u"PageSize", &TScrollBar::PageSize, &TScrollBar::SetPageSize, 0),
          integerProperty(u"Position", &TScrollBar::Position, &TScrollBar::SetPosition, 0),
-         integerProperty(u"SmallChange", &TScrollBar::SmallChange, &TScrollBar::SetSmallChange,
-                         1)});
+         integerProperty(u"SmallChange", &TScrollBar::SmallChange, &TScrollBar::SetSmallChange, 1),
+         eventProperty(u"OnChange", &TScrollBar::OnChange),
+         eventProperty(u"OnScroll", &TScrollBar::OnScroll)});
 }
 
 } // namespace vcl

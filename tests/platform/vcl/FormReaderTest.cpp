@@ -6,6 +6,9 @@
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <string>
+#include <vector>
+
 // Registered classes live in the global namespace, as the class registry names them.
 class TSwatchPad : public TCustomControl {
 public:
@@ -211,6 +214,116 @@ TEST_F(HeadlessTest, ReaderRejectsWhatItCannotBuild) {
         vcl::readComponent(&form, u"object F: TForm\n\n  Colour = 1\nend\n");
     } catch (const EReadError& e) {
         EXPECT_EQ(e.Message(), u"Line 3: Property Colour does not exist");
+    }
+}
+
+// A form whose handlers take the mouse, keys and scroll bar as their events pass them.
+class EventForm : public TForm {
+public:
+    using TForm::TForm;
+    void NameKeyDown(TObject*, WORD& key, TShiftState shift) {
+        calls.push_back("key " + std::to_string(key) + ((shift & ssCtrl) ? " ctrl" : ""));
+    }
+    void NameKeyPress(TObject*, WCHAR& key) {
+        if (key >= u'a' && key <= u'z') {
+            key = static_cast<WCHAR>(key - u'a' + u'A');
+        }
+    }
+    void NameMouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+        calls.push_back("down " + std::to_string(button) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
+    }
+    void ZoomScroll(TObject*, TScrollCode code, int& position) {
+        calls.push_back("scroll " + std::to_string(code));
+        position = 7;
+    }
+    void FormClick(TObject*) { calls.push_back("click"); }
+    std::vector<std::string> calls;
+};
+
+const char16_t* const eventFormText = uR"(object EventForm1: TForm
+  Left = 0
+  Top = 0
+  Font.Color = clWindowText
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Font.Style = []
+  ClientHeight = 150
+  ClientWidth = 200
+  Visible = True
+  OnClick = FormClick
+  object edName: TEdit
+    Left = 10
+    Top = 10
+    Width = 121
+    Height = 21
+    TabOrder = 0
+    TabStop = True
+    OnMouseDown = NameMouseDown
+    OnKeyDown = NameKeyDown
+    OnKeyPress = NameKeyPress
+  end
+  object sbZoom: TScrollBar
+    Left = 10
+    Top = 40
+    Width = 121
+    Height = 17
+    TabOrder = 1
+    TabStop = True
+    OnScroll = ZoomScroll
+  end
+end
+)";
+
+TEST_F(HeadlessTest, FormTextBindsHandlersOfEveryEventTypeByName) {
+    auto* form = makeForm<EventForm>();
+    const vcl::MethodTable methods = [form](const String& name) -> vcl::Method {
+        if (name == u"NameKeyDown") {
+            return vcl::method(form, &EventForm::NameKeyDown);
+        }
+        if (name == u"NameKeyPress") {
+            return vcl::method(form, &EventForm::NameKeyPress);
+        }
+        if (name == u"NameMouseDown") {
+            return vcl::method(form, &EventForm::NameMouseDown);
+        }
+        if (name == u"ZoomScroll") {
+            return vcl::method(form, &EventForm::ZoomScroll);
+        }
+        if (name == u"FormClick") {
+            return vcl::method(form, &EventForm::FormClick);
+        }
+        return {};
+    };
+    vcl::readComponent(form, eventFormText, methods);
+    EXPECT_EQ(platform::text::toUtf8(vcl::writeComponent(form)),
+              platform::text::toUtf8(eventFormText));
+    auto* edit = dynamic_cast<TEdit*>(form->FindComponent(u"edName"));
+    auto* bar = dynamic_cast<TScrollBar*>(form->FindComponent(u"sbZoom"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(bar, nullptr);
+
+    vcl::input::click(edit, 4, 5);
+    vcl::input::key(form, VK_END, ssCtrl);
+    vcl::input::type(form, u"ab");
+    bar->SetFocus();
+    vcl::input::key(form, VK_DOWN);
+    vcl::input::click(form, 190, 140);
+    EXPECT_EQ(form->calls, (std::vector<std::string>{"down 0 4,5", "key 35 ctrl", "scroll 1",
+                                                     "scroll 8", "click"}));
+    EXPECT_EQ(edit->Text(), u"AB"); // the key-press handler changed what was typed
+    EXPECT_EQ(bar->Position(), 7);  // and the scroll handler the position
+
+    // A handler binds only to an event of its own type.
+    TForm other(nullptr);
+    try {
+        vcl::readComponent(&other,
+                           u"object F: TForm\n  object E: TEdit\n    OnClick = NameKeyDown\n"
+                           u"  end\nend\n",
+                           methods);
+        ADD_FAILURE() << "a key handler was bound to a click";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), u"Line 3: Method NameKeyDown does not match event OnClick");
     }
 }
 
