@@ -23,7 +23,9 @@ public:
     virtual void windowDestroyed(TWinControl*) {}
     // Part of a window's surface changed and should reach the screen.
     virtual void present(TWinControl*, const RECT&) {}
-    virtual void focusChanged(TWinControl*, TWinControl*) {}
+    // Text input runs for this focused control, which takes characters, with the input method
+    // it names (empty: the default one); null stops it.
+    virtual void textInput(TWinControl*) {}
     // The mouse entered a control showing this cursor (one of the crXxx numbers).
     virtual void cursorChanged(int) {}
     // A modal message box: answers the button the user chose (IDOK, IDCANCEL, ...).

@@ -152,6 +152,13 @@ void setKeyboardShift(TShiftState shift) {
     keyShift = shift;
 }
 
+void updateTextInput(TWinControl* window) {
+    WindowSurface* s = window->surface();
+    TWinControl* focus = s ? s->focus : nullptr;
+    const bool typing = focus && (focus->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS);
+    backend().textInput(typing ? focus : nullptr);
+}
+
 TControl* captureControl() {
     return captured;
 }
@@ -222,7 +229,7 @@ void setFocus(TWinControl* window, TWinControl* control) {
     if (control && s->focus == control) {
         control->Perform(WM_SETFOCUS, 0, 0);
     }
-    backend().focusChanged(window, s->focus);
+    updateTextInput(window);
 }
 
 void clearFocus(TWinControl* window, TWinControl* leaving) {
@@ -234,7 +241,7 @@ void clearFocus(TWinControl* window, TWinControl* leaving) {
         if (c == leaving) {
             // The window keeps no focused control rather than one being taken away.
             s->focus = nullptr;
-            backend().focusChanged(window, nullptr);
+            updateTextInput(window);
             return;
         }
     }
@@ -962,6 +969,15 @@ int TWinControl::TabOrder() const {
         }
     }
     return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void TWinControl::SetImeName(const String& name) {
+    if (name != imeName_) {
+        imeName_ = name;
+        if (Focused()) {
+            vcl::updateTextInput(topLevel());
+        }
+    }
 }
 
 void TWinControl::SetTabOrder(int order) {

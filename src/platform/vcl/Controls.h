@@ -327,6 +327,9 @@ public:
 
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v) { tabStop_ = v; }
+    // The input method to switch to while this control has the focus; empty for the default.
+    const String& ImeName() const { return imeName_; }
+    void SetImeName(const String& name);
     int TabOrder() const;
     void SetTabOrder(int order);
     bool Focused() const;
@@ -385,6 +388,7 @@ private:
     std::unique_ptr<vcl::WindowSurface> surface_;
     bool tabStop_ = false;
     bool realigning_ = false;
+    String imeName_;
 };
 
 class TCustomControl : public TWinControl {
@@ -417,6 +421,8 @@ LRESULT routeKey(TWinControl* window, TMessage& message);
 void setFocus(TWinControl* window, TWinControl* control);
 // Drops the window's focus when it is inside a control that goes away or stops taking it.
 void clearFocus(TWinControl* window, TWinControl* leaving);
+// Starts or stops text input for the focused control of a window, with its input method.
+void updateTextInput(TWinControl* window);
 } // namespace vcl
 
 // The form a control sits on.

@@ -19,6 +19,11 @@ int HeadlessBackend::messageBox(const String& text, const String& caption, UINT 
     return answer;
 }
 
+void HeadlessBackend::textInput(TWinControl* control) {
+    typing = control != nullptr;
+    inputMethod = control ? control->ImeName() : String();
+}
+
 std::unique_ptr<Backend> makeHeadlessBackend() {
     return std::make_unique<HeadlessBackend>();
 }

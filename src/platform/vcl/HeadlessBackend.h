@@ -25,11 +25,14 @@ public:
     int messageBox(const String& text, const String& caption, UINT type) override;
     void present(TWinControl*, const RECT&) override { ++presents; }
     void cursorChanged(int shown) override { cursor = shown; }
+    void textInput(TWinControl* control) override;
 
     std::vector<RecordedMessageBox> boxes;
     std::deque<int> answers;
     int presents = 0;
     int cursor = 0;
+    bool typing = false; // text input runs
+    String inputMethod;  // the input method it runs with
 };
 
 // The backend in use when it is the headless one, else null.

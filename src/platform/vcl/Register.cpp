@@ -241,14 +241,15 @@ void registerStandardClasses() {
         classOf<TStaticText>(), u"TCustomControl",
         {enumProperty(u"BorderStyle", &TStaticText::BorderStyle, &TStaticText::SetBorderStyle,
                       {u"sbsNone", u"sbsSingle", u"sbsSunken"}, sbsNone)});
-    registerClass(classOf<TEdit>(), u"TCustomControl",
-                  {withDefault(colorProperty(clWindow), PropertyValue{clWindow, {}}),
-                   integerProperty(u"Cursor", &TControl::Cursor, &TControl::SetCursor, crIBeam),
-                   stringProperty(u"ImeName", &TEdit::ImeName, &TEdit::SetImeName, String()),
-                   integerProperty(u"MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength, 0),
-                   booleanProperty(u"ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly, false),
-                   stringProperty(u"Text", &TControl::Text, &TControl::SetText, String()),
-                   eventProperty(u"OnChange", &TEdit::OnChange)});
+    registerClass(
+        classOf<TEdit>(), u"TCustomControl",
+        {withDefault(colorProperty(clWindow), PropertyValue{clWindow, {}}),
+         integerProperty(u"Cursor", &TControl::Cursor, &TControl::SetCursor, crIBeam),
+         stringProperty(u"ImeName", &TWinControl::ImeName, &TWinControl::SetImeName, String()),
+         integerProperty(u"MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength, 0),
+         booleanProperty(u"ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly, false),
+         stringProperty(u"Text", &TControl::Text, &TControl::SetText, String()),
+         eventProperty(u"OnChange", &TEdit::OnChange)});
     registerClass(
         classOf<TSpinEdit>(), u"TEdit",
         {booleanProperty(u"EditorEnabled", &TSpinEdit::EditorEnabled, &TSpinEdit::SetEditorEnabled,

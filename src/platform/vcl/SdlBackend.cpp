@@ -181,14 +181,23 @@ public:
         SDL_RenderPresent(w.renderer);
     }
 
-    void focusChanged(TWinControl*, TWinControl* control) override {
-        // Text input (and with it the input method) runs while a control that takes characters
-        // has the focus.
-        if (control && (control->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS)) {
-            SDL_StartTextInput();
-        } else {
+    void textInput(TWinControl* control) override {
+        if (!control) {
+            SDL_StopTextInput();
+            return;
+        }
+        // SDL runs the system's input method and cannot pick one by name; a control naming
+        // another one starts text input afresh, so a composition begun for the last control
+        // does not carry over.
+        if (SDL_IsTextInputActive() && control->ImeName() != imeName_) {
             SDL_StopTextInput();
         }
+        imeName_ = control->ImeName();
+        // The input method's candidate list opens by the control.
+        const POINT origin = control->windowOrigin();
+        SDL_Rect area{origin.x, origin.y, control->Width(), control->Height()};
+        SDL_SetTextInputRect(&area);
+        SDL_StartTextInput();
     }
 
     void cursorChanged(int cursor) override {
@@ -450,6 +459,7 @@ private:
 
     std::map<TWinControl*, Window> windows_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+    String imeName_;
 };
 
 } // namespace

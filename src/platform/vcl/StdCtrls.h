@@ -67,9 +67,6 @@ public:
     void SetMaxLength(int v) { maxLength_ = v; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v) { readOnly_ = v; }
-    // The input method to switch to while the edit has the focus.
-    const String& ImeName() const { return imeName_; }
-    void SetImeName(const String& v) { imeName_ = v; }
     int SelStart() const { return std::min(anchor_, caret_); }
     void SetSelStart(int v);
     int SelLength() const { return std::abs(caret_ - anchor_); }
@@ -111,7 +108,6 @@ private:
     bool readOnly_ = false;
     bool modified_ = false;
     bool editing_ = false;
-    String imeName_;
 };
 
 class TButton : public TCustomControl {

@@ -205,6 +205,30 @@ TEST_F(HeadlessTest, ScrollBarRaisesOnScrollWithCodesAndPositions) {
     EXPECT_THROW(bar->SetParams(0, 10, 5), EInvalidOperation);
 }
 
+TEST_F(HeadlessTest, TextInputRunsForTheFocusedEditWithItsInputMethod) {
+    TForm* form = makeForm(300, 100);
+    auto* korean = make<TEdit>(form, form, 10, 10);
+    korean->SetImeName(u"Korean");
+    auto* plain = make<TEdit>(form, form, 10, 40);
+    auto* button = make<TButton>(form, form, 150, 10);
+    korean->SetFocus();
+    EXPECT_TRUE(backend->typing);
+    EXPECT_EQ(backend->inputMethod, u"Korean");
+    plain->SetFocus();
+    EXPECT_TRUE(backend->typing);
+    EXPECT_EQ(backend->inputMethod, u"");
+    korean->SetImeName(u"Japanese"); // not focused: nothing switches
+    EXPECT_EQ(backend->inputMethod, u"");
+    button->SetFocus();
+    EXPECT_FALSE(backend->typing);
+    korean->SetFocus();
+    EXPECT_EQ(backend->inputMethod, u"Japanese");
+    korean->SetImeName(u"Chinese"); // focused: switches at once
+    EXPECT_EQ(backend->inputMethod, u"Chinese");
+    korean->SetEnabled(false);
+    EXPECT_FALSE(backend->typing);
+}
+
 TEST_F(HeadlessTest, PageControlSwitchesPagesButNotToDisabledOnes) {
     TForm* form = makeForm(300, 220);
     auto* pages = make<TPageControl>(form, form, 0, 0, 300, 200);
