@@ -129,15 +129,8 @@ void TPageControl::SetActivePage(TTabSheet* page) {
     }
     if (old) {
         // The focus does not stay on a page that goes out of sight.
-        if (TWinControl* top = topLevel(); top && top->surface() && top->surface()->focus) {
-            for (TControl* c = top->surface()->focus; c; c = c->Parent()) {
-                if (c == old) {
-                    if (CanFocus()) {
-                        SetFocus();
-                    }
-                    break;
-                }
-            }
+        if (old->holdsFocus() && CanFocus()) {
+            SetFocus();
         }
         old->Hide();
     }
@@ -188,7 +181,7 @@ RECT TPageControl::tabRect(const TTabSheet* page) const {
             }
             continue;
         }
-        const int w = vcl::measureText(*Font(), p->Caption()).cx + 12;
+        const int w = vcl::measureText(*Font(), vcl::shownCaption(p->Caption())).cx + 12;
         if (p == page) {
             return RECT{x, raisedBy, x + w, th + 2};
         }
@@ -263,6 +256,24 @@ void TPageControl::Dispatch(TMessage& message) {
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS;
         return;
+    case CM_DIALOGKEY:
+        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages while the focus is inside.
+        if (message.WParam == VK_TAB && (vcl::keyboardShift() & ssCtrl) && holdsFocus()) {
+            SelectNextPage(!(vcl::keyboardShift() & ssShift));
+            message.Result = 1;
+            return;
+        }
+        break;
+    case CM_DIALOGCHAR:
+        for (TTabSheet* p : pages_) {
+            if (p->TabVisible() && p->Enabled() && vcl::isAccel(message.WParam, p->Caption()) &&
+                CanFocus()) {
+                changeTo(p);
+                message.Result = 1;
+                return;
+            }
+        }
+        break;
     default:
         break;
     }
@@ -306,7 +317,7 @@ void TPageControl::Paint() {
         line(cl3DDkShadow, r.right - 2, r.top + 1, r.right - 1, r.top + 2);
         line(cl3DDkShadow, r.right - 1, r.top + 2, r.right - 1, bottom);
         line(clBtnShadow, r.right - 2, r.top + 2, r.right - 2, bottom);
-        const String& caption = p->Caption();
+        const String caption = vcl::shownCaption(p->Caption());
         const int w = c->TextWidth(caption);
         const RECT text{r.left, r.top + 1, r.right, r.bottom};
         vcl::drawCaption(c, text, (r.left + r.right - w) / 2, p->Caption(),

@@ -140,6 +140,10 @@ void setHover(TControl* control) {
     vcl::backend().cursorChanged(cursor);
 }
 
+bool isAltKey(WPARAM key) {
+    return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+}
+
 } // namespace
 
 namespace vcl {
@@ -251,11 +255,19 @@ LRESULT routeKey(TWinControl* window, TMessage& message) {
     WindowSurface* s = window->surface();
     TWinControl* target = s && s->focus ? s->focus : window;
     const LRESULT wanted = target->Perform(WM_GETDLGCODE, message.WParam, 0);
+    const WPARAM key = message.WParam;
+    // Alt with a letter or digit is an accelerator: the control whose caption marks it acts.
+    if (message.Msg == WM_SYSKEYDOWN && isAltKey(key) && window->Perform(CM_DIALOGCHAR, key, 0)) {
+        return 0;
+    }
     if (message.Msg == WM_KEYDOWN) {
-        const WPARAM key = message.WParam;
-        if (key == VK_TAB && !(wanted & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) &&
-            !(keyShift & ssCtrl)) {
-            window->SelectNext(s ? s->focus : nullptr, !(keyShift & ssShift), true);
+        if (key == VK_TAB && !(wanted & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+            if (keyShift & ssCtrl) {
+                // Ctrl+Tab belongs to the dialog: a page control holding the focus turns pages.
+                window->Perform(CM_DIALOGKEY, key, 0);
+            } else {
+                window->SelectNext(s ? s->focus : nullptr, !(keyShift & ssShift), true);
+            }
             return 0;
         }
         if ((key == VK_RETURN || key == VK_ESCAPE) && !(wanted & DLGC_WANTALLKEYS)) {
@@ -1001,6 +1013,17 @@ bool TWinControl::Focused() const {
     return top && top->surface() && top->surface()->focus == this;
 }
 
+bool TWinControl::holdsFocus() const {
+    const TWinControl* top = topLevel();
+    for (const TControl* c = top && top->surface() ? top->surface()->focus : nullptr; c;
+         c = c->Parent()) {
+        if (c == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TWinControl::CanFocus() const {
     for (const TControl* c = this; c; c = c->Parent()) {
         if (!c->Visible() || !c->Enabled()) {
@@ -1161,6 +1184,8 @@ LRESULT TWinControl::topLevelProcedure(UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
     case WM_CHAR:
         return vcl::routeKey(this, m);
     default:
@@ -1217,9 +1242,10 @@ void TWinControl::Dispatch(TMessage& message) {
         Invalidate();
         return;
     case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
         for (TControl* c : std::vector<TControl*>(controls_)) {
             if (c->Visible() && c->Enabled()) {
-                message.Result = c->Perform(CM_DIALOGKEY, message.WParam, message.LParam);
+                message.Result = c->Perform(message.Msg, message.WParam, message.LParam);
                 if (message.Result) {
                     return;
                 }

@@ -333,6 +333,8 @@ public:
     int TabOrder() const;
     void SetTabOrder(int order);
     bool Focused() const;
+    // Whether the focus of its window is on this control or inside it.
+    bool holdsFocus() const;
     bool CanFocus() const;
     virtual void SetFocus();
     // The next (or previous) tab stop inside this control after the given one, wrapping.

@@ -50,7 +50,7 @@ void TPanel::Paint() {
     c->FillRect(r);
     if (!Caption().empty()) {
         c->Font()->Assign(Font());
-        const int w = c->TextWidth(Caption());
+        const int w = c->TextWidth(vcl::shownCaption(Caption()));
         const int x = alignment_ == taCenter        ? (Width() - w) / 2
                       : alignment_ == taLeftJustify ? r.left + 2
                                                     : r.right - 2 - w;

@@ -83,8 +83,9 @@ void wheel(TControl* control, int x, int y, int delta) {
 void key(TWinControl* window, WORD virtualKey, TShiftState shift) {
     const TShiftState before = keyboardShift();
     setKeyboardShift(shift);
-    post(window, WM_KEYDOWN, virtualKey, 0);
-    post(window, WM_KEYUP, virtualKey, 0);
+    const bool system = shift & ssAlt;
+    post(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 0);
+    post(window, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey, 0);
     setKeyboardShift(before);
 }
 

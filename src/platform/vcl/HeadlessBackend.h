@@ -47,6 +47,7 @@ void click(TControl* control, int x, int y);
 // Clicks the middle of the control.
 void click(TControl* control);
 void wheel(TControl* control, int x, int y, int delta);
+// With Alt held the key comes as a system key, as the window system sends it.
 void key(TWinControl* window, WORD virtualKey, TShiftState shift = 0);
 // Types text as character messages to the focused control.
 void type(TWinControl* window, const String& text);

@@ -234,6 +234,11 @@ void registerStandardClasses() {
          enumProperty(u"Layout", &TLabel::Layout, &TLabel::SetLayout,
                       {u"tlTop", u"tlCenter", u"tlBottom"}, tlTop),
          booleanProperty(u"Transparent", &TLabel::Transparent, &TLabel::SetTransparent, false),
+         componentProperty(
+             u"FocusControl", [](TObject* o) { return as<TLabel>(o)->FocusControl(); },
+             [](TObject* o, TComponent* c) {
+                 as<TLabel>(o)->SetFocusControl(dynamic_cast<TWinControl*>(c));
+             }),
          withDefault(booleanProperty(u"ParentColor", &TControl::ParentColor,
                                      &TControl::SetParentColor, true),
                      PropertyValue{1, {}})});

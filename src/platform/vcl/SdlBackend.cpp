@@ -423,8 +423,13 @@ private:
             if (!key) {
                 break;
             }
-            post(form, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, key, 0);
-            if (e.type == SDL_KEYDOWN) {
+            // Keys with the left Alt are system keys, as the window system sends them.
+            const bool system = e.key.keysym.mod & KMOD_LALT;
+            const bool down = e.type == SDL_KEYDOWN;
+            post(form,
+                 system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP),
+                 key, 0);
+            if (down && !system) {
                 // Characters text input does not deliver: control keys and Ctrl+letter.
                 if (key == VK_BACK || key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) {
                     post(form, WM_CHAR, key, 0);
@@ -435,6 +440,11 @@ private:
             break;
         }
         case SDL_TEXTINPUT: {
+            // Left Alt with a letter is an accelerator, not typing (right Alt types on many
+            // layouts).
+            if (SDL_GetModState() & KMOD_LALT) {
+                break;
+            }
             TWinControl* form = formOf(e.text.windowID);
             for (char16_t c : platform::text::fromUtf8(e.text.text)) {
                 post(form, WM_CHAR, c, 0);

@@ -39,16 +39,63 @@ void followHot(TControl* control, UINT message, bool& hot, bool hotTrack) {
 
 namespace vcl {
 
-void drawCaption(TCanvas* canvas, const RECT& r, int x, const String& text, bool enabled) {
+String shownCaption(const String& caption, int* accelerator) {
+    String shown;
+    int marked = -1;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) {
+            ++i;
+            if (caption[i] != u'&') {
+                marked = static_cast<int>(shown.size());
+            }
+        }
+        shown += caption[i];
+    }
+    if (accelerator) {
+        *accelerator = marked;
+    }
+    return shown;
+}
+
+bool isAccel(WPARAM key, const String& caption) {
+    int marked = -1;
+    const String shown = shownCaption(caption, &marked);
+    if (marked < 0) {
+        return false;
+    }
+    char16_t c = shown[static_cast<std::size_t>(marked)];
+    if (c >= u'a' && c <= u'z') {
+        c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return c == key;
+}
+
+void drawCaption(TCanvas* canvas, const RECT& r, int x, const String& caption, bool enabled) {
+    int marked = -1;
+    const String text = shownCaption(caption, &marked);
     canvas->Brush()->SetStyle(bsClear);
     const int y = r.top + (r.bottom - r.top - canvas->TextHeight(text)) / 2;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(canvas->Handle(), &metrics);
+    const auto draw = [&](int offset, TColor color) {
+        canvas->Font()->SetColor(color);
+        canvas->TextRect(r, x + offset, y + offset, text);
+        if (marked >= 0) {
+            const auto at = static_cast<std::size_t>(marked);
+            const int from = x + offset + canvas->TextWidth(text.substr(0, at));
+            const int underline = y + offset + metrics.tmAscent + 1;
+            canvas->Pen()->SetColor(color);
+            canvas->MoveTo(from, underline);
+            canvas->LineTo(from + canvas->TextWidth(text.substr(at, 1)), underline);
+        }
+    };
     const TColor color = canvas->Font()->Color();
     if (!enabled) {
-        canvas->Font()->SetColor(clBtnHighlight);
-        canvas->TextRect(r, x + 1, y + 1, text);
-        canvas->Font()->SetColor(clGrayText);
+        draw(1, clBtnHighlight);
+        draw(0, clGrayText);
+    } else {
+        draw(0, color);
     }
-    canvas->TextRect(r, x, y, text);
     canvas->Font()->SetColor(color);
 }
 
@@ -95,9 +142,35 @@ void TLabel::Loaded() {
     adjustSize();
 }
 
+void TLabel::SetFocusControl(TWinControl* control) {
+    focusControl_ = control;
+    if (control) {
+        control->FreeNotification(this);
+    }
+}
+
+void TLabel::Notification(TComponent* component, bool removing) {
+    TGraphicControl::Notification(component, removing);
+    if (removing && component == focusControl_) {
+        focusControl_ = nullptr;
+    }
+}
+
+void TLabel::Dispatch(TMessage& message) {
+    if (message.Msg == CM_DIALOGCHAR) {
+        if (focusControl_ && enabledWithParents() && vcl::isAccel(message.WParam, Caption()) &&
+            focusControl_->CanFocus()) {
+            focusControl_->SetFocus();
+            message.Result = 1;
+        }
+        return;
+    }
+    TGraphicControl::Dispatch(message);
+}
+
 void TLabel::adjustSize() {
     if (autoSize_ && !(ComponentState() & csLoading)) {
-        const SIZE s = vcl::measureText(*Font(), Caption());
+        const SIZE s = vcl::measureText(*Font(), vcl::shownCaption(Caption()));
         SetBounds(Left(), Top(), s.cx, s.cy);
     }
 }
@@ -109,7 +182,7 @@ void TLabel::Paint() {
         fill(c, r, Color());
     }
     c->Font()->Assign(Font());
-    const SIZE s = c->TextExtent(Caption());
+    const SIZE s = c->TextExtent(vcl::shownCaption(Caption()));
     int x = 0;
     if (alignment_ == taCenter) {
         x = (r.right - s.cx) / 2;
@@ -425,6 +498,12 @@ void TButton::DoClick() {
 
 void TButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CM_DIALOGCHAR:
+        if (vcl::isAccel(message.WParam, Caption()) && CanFocus()) {
+            Click();
+            message.Result = 1;
+        }
+        return;
     case CM_DIALOGKEY:
         if (((message.WParam == VK_RETURN && default_) ||
              (message.WParam == VK_ESCAPE && cancel_)) &&
@@ -507,7 +586,7 @@ void TButton::Paint() {
     }
     fill(c, r, lit ? TColor(0xEEF0F2) : Color());
     c->Font()->Assign(Font());
-    const SIZE s = c->TextExtent(Caption());
+    const SIZE s = c->TextExtent(vcl::shownCaption(Caption()));
     const int shift = isDown ? 1 : 0;
     RECT text = ClientRect();
     text = RECT{text.left + shift, text.top + shift, text.right + shift, text.bottom + shift};
@@ -559,6 +638,13 @@ void TRadioButton::KeyPress(WCHAR& key) {
 
 void TRadioButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CM_DIALOGCHAR:
+        if (vcl::isAccel(message.WParam, Caption()) && CanFocus()) {
+            SetFocus();
+            SetChecked(true);
+            message.Result = 1;
+        }
+        return;
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS;
         return;
@@ -611,7 +697,7 @@ void TRadioButton::Paint() {
         c->Ellipse(4, top + 4, 8, top + 8);
     }
     c->Font()->Assign(Font());
-    const SIZE s = c->TextExtent(Caption());
+    const SIZE s = c->TextExtent(vcl::shownCaption(Caption()));
     vcl::drawCaption(c, all, size + 5, Caption(), enabledWithParents());
     if (Focused()) {
         const int y = (Height() - s.cy) / 2;
@@ -625,10 +711,20 @@ TGroupBox::TGroupBox(TComponent* owner) : TCustomControl(owner) {
     SetParentColor(true);
 }
 
+void TGroupBox::Dispatch(TMessage& message) {
+    // Its accelerator focuses the first control inside that takes the focus.
+    if (message.Msg == CM_DIALOGCHAR && vcl::isAccel(message.WParam, Caption()) && CanFocus()) {
+        SelectNext(nullptr, true, true);
+        message.Result = 1;
+        return;
+    }
+    TCustomControl::Dispatch(message);
+}
+
 void TGroupBox::Paint() {
     TCanvas* c = Canvas();
     c->Font()->Assign(Font());
-    const SIZE s = c->TextExtent(Caption());
+    const SIZE s = c->TextExtent(vcl::shownCaption(Caption()));
     const int top = s.cy / 2;
     // An etched frame: a shadow line with a highlight just inside and below it.
     c->Brush()->SetStyle(bsClear);
@@ -798,6 +894,30 @@ void TScrollBar::KeyDown(WORD& key, TShiftState shift) {
     scrolled_ = false;
     scroll(scEndScroll, position_);
     key = 0;
+}
+
+bool TScrollBar::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) {
+    if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) {
+        return true;
+    }
+    constexpr int notch = 120;
+    wheelRest_ += wheelDelta;
+    const int notches = wheelRest_ / notch;
+    wheelRest_ %= notch;
+    if (notches == 0) {
+        return true;
+    }
+    // Turning the wheel away from the user moves towards Min.
+    for (int i = 0; i < std::abs(notches); ++i) {
+        if (notches > 0) {
+            scroll(scLineUp, position_ - smallChange_);
+        } else {
+            scroll(scLineDown, position_ + smallChange_);
+        }
+    }
+    scrolled_ = false;
+    scroll(scEndScroll, position_);
+    return true;
 }
 
 void TScrollBar::Dispatch(TMessage& message) {

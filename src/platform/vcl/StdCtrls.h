@@ -10,8 +10,14 @@
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 namespace vcl {
-// Draws a caption as enabled or engraved (disabled) text, left at x, vertically centred in r.
-void drawCaption(TCanvas* canvas, const RECT& r, int x, const String& text, bool enabled);
+// A caption as it shows: a single '&' marks the next character as the accelerator and is not
+// shown, "&&" shows one '&'. `accelerator` receives the marked character's index, or -1.
+String shownCaption(const String& caption, int* accelerator = nullptr);
+// Whether a caption marks this key (a letter or digit, as its virtual key) as its accelerator.
+bool isAccel(WPARAM key, const String& caption);
+// Draws a caption as enabled or engraved (disabled) text with its accelerator underlined, left
+// at x, vertically centred in r.
+void drawCaption(TCanvas* canvas, const RECT& r, int x, const String& caption, bool enabled);
 // A dotted focus rectangle.
 void drawFocusRect(TCanvas* canvas, const RECT& r);
 } // namespace vcl
@@ -28,8 +34,13 @@ public:
     void SetAlignment(TAlignment v);
     TTextLayout Layout() const { return layout_; }
     void SetLayout(TTextLayout v);
+    // The control its accelerator focuses.
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* control);
     void Paint() override;
     void Loaded() override;
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, bool removing) override;
 
 protected:
     void TextChanged() override { adjustSize(); }
@@ -37,6 +48,7 @@ protected:
 
 private:
     void adjustSize();
+    TWinControl* focusControl_ = nullptr;
     bool autoSize_ = true;
     bool transparent_ = false;
     TAlignment alignment_ = taLeftJustify;
@@ -175,6 +187,7 @@ public:
     explicit TGroupBox(TComponent* owner);
     String ClassName() const override { return u"TGroupBox"; }
     void Paint() override;
+    void Dispatch(TMessage& message) override;
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
@@ -223,6 +236,8 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void KeyDown(WORD& key, TShiftState shift) override;
+    // A notch of the wheel moves by SmallChange.
+    bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos) override;
 
 private:
     // Runs OnScroll for a code and takes the position it leaves.
@@ -242,6 +257,7 @@ private:
     int pageSize_ = 0;
     int dragOffset_ = -1;
     bool scrolled_ = false;
+    int wheelRest_ = 0; // wheel movement short of a notch
 };
 
 // A list of lines with one selected, scrolled by its own vertical scroll bar.

@@ -205,6 +205,38 @@ TEST_F(HeadlessTest, ScrollBarRaisesOnScrollWithCodesAndPositions) {
     EXPECT_THROW(bar->SetParams(0, 10, 5), EInvalidOperation);
 }
 
+TEST_F(HeadlessTest, WheelOnAScrollBarMovesBySmallChangePerNotch) {
+    TForm* form = makeForm(200, 200);
+    auto* bar = make<TScrollBar>(form, form, 10, 10, 150, 17);
+    bar->SetParams(50, 0, 100);
+    bar->SetSmallChange(3);
+    std::vector<std::pair<TScrollCode, int>> seen;
+    bar->OnScroll = [&](TObject*, TScrollCode code, int& pos) {
+        seen.emplace_back(code, pos);
+    };
+    int formWheels = 0;
+    form->OnMouseWheel = [&](TObject*, TShiftState, int, POINT, bool& handled) {
+        ++formWheels;
+        handled = true;
+    };
+    input::wheel(bar, 20, 5, -120); // towards the user: towards Max
+    input::wheel(bar, 20, 5, 240);
+    input::wheel(bar, 20, 5, 60); // half a notch does nothing yet...
+    EXPECT_EQ(bar->Position(), 47);
+    input::wheel(bar, 20, 5, 60); // ...the other half completes it
+    const std::vector<std::pair<TScrollCode, int>> expected{
+        {scLineDown, 53},  {scEndScroll, 53}, {scLineUp, 50},   {scLineUp, 47},
+        {scEndScroll, 47}, {scLineUp, 44},    {scEndScroll, 44}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(formWheels, 0);
+    // A handler of the bar's own takes the wheel first.
+    bar->OnMouseWheel = [](TObject*, TShiftState, int, POINT, bool& handled) {
+        handled = true;
+    };
+    input::wheel(bar, 20, 5, -120);
+    EXPECT_EQ(bar->Position(), 44);
+}
+
 TEST_F(HeadlessTest, TextInputRunsForTheFocusedEditWithItsInputMethod) {
     TForm* form = makeForm(300, 100);
     auto* korean = make<TEdit>(form, form, 10, 10);

@@ -124,11 +124,12 @@ TEST_F(HeadlessTest, GalleryOfDialogControls) {
     place<TRadioButton>(second, 10, 34, 100, 17, u"Korean");
     ASSERT_TRUE(vcl::savePicture(form, picturePath("vcl-gallery-2.png")));
 
-    // A disabled page shown by the program greys everything on it.
-    auto* pen = place<TLabel>(off, 8, 10, 0, 0, u"Pen name");
+    // A disabled page shown by the program greys everything on it, and accelerators show.
+    auto* pen = place<TLabel>(off, 8, 10, 0, 0, u"&Pen name");
     place<TEdit>(off, 100, 6, 150, 21, u"")->SetText(u"Studio Pad");
-    place<TRadioButton>(off, 8, 40, 120, 17, u"Pressure")->SetChecked(true);
-    place<TButton>(off, 8, 70, 80, 24, u"Reset");
+    place<TRadioButton>(off, 8, 40, 120, 17, u"&Pressure")->SetChecked(true);
+    place<TButton>(off, 8, 70, 80, 24, u"&Reset");
+    place<TButton>(form, 30, 290, 90, 22, u"&Apply");
     pages->SetActivePage(off);
     ASSERT_TRUE(vcl::savePicture(form, picturePath("vcl-gallery-3.png")));
     const POINT at = pen->windowOrigin();
