@@ -8,6 +8,7 @@ namespace {
 
 TControl* captured = nullptr;
 TControl* hovered = nullptr;
+POINT cursorAt{0, 0}; // screen coordinates
 TShiftState keyShift = 0;
 bool followingParent = false; // set while a parent's font or colour is being copied down
 
@@ -132,12 +133,7 @@ void setHover(TControl* control) {
     if (control) {
         control->Perform(CM_MOUSEENTER);
     }
-    // The cursor is the control's own, or the nearest parent's that sets one.
-    TCursor cursor = crDefault;
-    for (const TControl* c = control; c && cursor == crDefault; c = c->Parent()) {
-        cursor = c->Cursor();
-    }
-    vcl::backend().cursorChanged(cursor);
+    vcl::refreshCursor();
 }
 
 bool isAltKey(WPARAM key) {
@@ -154,6 +150,19 @@ TShiftState keyboardShift() {
 
 void setKeyboardShift(TShiftState shift) {
     keyShift = shift;
+}
+
+POINT cursorPos() {
+    return cursorAt;
+}
+
+void refreshCursor() {
+    // The cursor is the control's own, or the nearest parent's that sets one.
+    TCursor cursor = crDefault;
+    for (const TControl* c = hovered; c && cursor == crDefault; c = c->Parent()) {
+        cursor = c->Cursor();
+    }
+    backend().cursorChanged(cursor);
 }
 
 void updateTextInput(TWinControl* window) {
@@ -201,7 +210,11 @@ void routeMouse(TWinControl* window, TMessage& message) {
         return;
     }
     const POINT p = pointOf(message.LParam);
+    cursorAt = window->ClientToScreen(p);
     TControl* under = controlAt(window, p);
+    if (dragMouse(window, message.Msg, message.WParam, p)) {
+        return;
+    }
     // Input goes past disabled controls to the nearest enabled parent.
     while (under && !under->enabledWithParents()) {
         under = under->Parent();
@@ -256,6 +269,9 @@ LRESULT routeKey(TWinControl* window, TMessage& message) {
     TWinControl* target = s && s->focus ? s->focus : window;
     const LRESULT wanted = target->Perform(WM_GETDLGCODE, message.WParam, 0);
     const WPARAM key = message.WParam;
+    if (message.Msg == WM_KEYDOWN && key == VK_ESCAPE && cancelDrag()) {
+        return 0;
+    }
     // Alt with a letter or digit is an accelerator: the control whose caption marks it acts.
     if (message.Msg == WM_SYSKEYDOWN && isAltKey(key) && window->Perform(CM_DIALOGCHAR, key, 0)) {
         return 0;
@@ -333,6 +349,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+    vcl::forgetDrag(this);
     if (captured == this) {
         captured = nullptr;
     }
@@ -619,6 +636,9 @@ void TControl::mouseButton(TMessage& message, TMouseButton button, bool down, bo
             DblClick();
         }
         MouseDown(button, shift, p.x, p.y);
+        if (button == mbLeft && dragMode_ == dmAutomatic && !twice) {
+            BeginDrag(false);
+        }
         return;
     }
     if (!(message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
@@ -696,6 +716,10 @@ void TControl::Dispatch(TMessage& message) {
         return;
     case CM_CTL3DCHANGED:
         Invalidate();
+        return;
+    case CM_CANCELMODE:
+        clickArmed_ = false;
+        SetMouseCapture(false);
         return;
     case CM_PARENTCOLORCHANGED:
         if (parentColor_ && parent_) {

@@ -11,6 +11,9 @@
 
 class TWinControl;
 class TControl;
+namespace vcl {
+struct DragSession;
+}
 
 inline constexpr WPARAM VK_BACK = 0x08;
 inline constexpr WPARAM VK_TAB = 0x09;
@@ -86,8 +89,18 @@ using TMouseWheelUpDownEvent =
     std::function<void(TObject* sender, TShiftState shift, POINT mousePos, bool& handled)>;
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, WCHAR& key)>;
-using TDragOverEvent =
-    std::function<void(TObject* sender, TObject* source, int x, int y, int state, bool& accept)>;
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// What a drag carries when its source hands one out from OnStartDrag; targets then see it as
+// the drag's source. Whoever made it keeps it.
+class TDragObject : public TObject {
+public:
+    String ClassName() const override { return u"TDragObject"; }
+};
+
+using TStartDragEvent = std::function<void(TObject* sender, TDragObject*& dragObject)>;
+using TDragOverEvent = std::function<void(TObject* sender, TObject* source, int x, int y,
+                                          TDragState state, bool& accept)>;
 using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
 
@@ -222,6 +235,15 @@ public:
     void SendToBack();
     void Click() { DoClick(); }
 
+    // Starts dragging this control: at once, or once the mouse has moved `threshold` pixels
+    // (5 when negative) with the left button down; a release before that ends nothing.
+    void BeginDrag(bool immediate, int threshold = -1);
+    // Drops on the target under the mouse, or cancels.
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    // A drag's drop on this control: raises OnDragDrop.
+    virtual void DragDrop(TObject* source, int x, int y);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
@@ -231,6 +253,7 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TNotifyEvent OnResize;
+    TStartDragEvent OnStartDrag;
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
@@ -249,6 +272,10 @@ protected:
     virtual void DoClick();
     virtual void DblClick();
     virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
+    virtual void DoStartDrag(TDragObject*& dragObject);
+    // Whether this control takes what is dragged over it: only when OnDragOver says so.
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DoEndDrag(TObject* target, int x, int y);
     virtual void Resize();
     virtual void TextChanged() {}
     virtual void FontChanged();
@@ -267,6 +294,7 @@ protected:
 
 private:
     friend class TWinControl;
+    friend struct vcl::DragSession;
     void mouseButton(TMessage& message, TMouseButton button, bool down, bool twice);
 
     int left_ = 0;
@@ -423,6 +451,17 @@ LRESULT routeKey(TWinControl* window, TMessage& message);
 void setFocus(TWinControl* window, TWinControl* control);
 // Drops the window's focus when it is inside a control that goes away or stops taking it.
 void clearFocus(TWinControl* window, TWinControl* leaving);
+// Where the mouse was last seen, in screen coordinates.
+POINT cursorPos();
+// Shows the cursor of the control under the mouse again.
+void refreshCursor();
+// Takes the mouse messages of a window while a drag runs (or waits for the mouse to move far
+// enough); answers whether the message was used. Points are in window coordinates.
+bool dragMouse(TWinControl* window, UINT message, WPARAM keys, POINT at);
+// Ends a running drag without a drop; false when none runs.
+bool cancelDrag();
+// Drops a control that goes away from the drag it takes part in.
+void forgetDrag(TControl* control);
 // Starts or stops text input for the focused control of a window, with its input method.
 void updateTextInput(TWinControl* window);
 } // namespace vcl

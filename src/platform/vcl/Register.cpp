@@ -174,6 +174,10 @@ void registerStandardClasses() {
         list.push_back(eventProperty(u"OnMouseWheelUp", &TControl::OnMouseWheelUp));
         list.push_back(eventProperty(u"OnMouseEnter", &TControl::OnMouseEnter));
         list.push_back(eventProperty(u"OnMouseLeave", &TControl::OnMouseLeave));
+        list.push_back(eventProperty(u"OnStartDrag", &TControl::OnStartDrag));
+        list.push_back(eventProperty(u"OnDragOver", &TControl::OnDragOver));
+        list.push_back(eventProperty(u"OnDragDrop", &TControl::OnDragDrop));
+        list.push_back(eventProperty(u"OnEndDrag", &TControl::OnEndDrag));
         return list;
     }());
     registerClass(TComponentClass{u"TGraphicControl", nullptr}, u"TControl", {});

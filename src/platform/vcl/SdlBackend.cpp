@@ -224,6 +224,9 @@ public:
         case crNo:
             id = SDL_SYSTEM_CURSOR_NO;
             break;
+        case crDrag:
+            id = SDL_SYSTEM_CURSOR_SIZEALL;
+            break;
         default:
             break;
         }

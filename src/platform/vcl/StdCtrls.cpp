@@ -516,6 +516,11 @@ void TButton::Dispatch(TMessage& message) {
     case CM_MOUSELEAVE:
         followHot(this, message.Msg, hot_, hotTrack_);
         break;
+    case CM_CANCELMODE:
+        // The press became something else (a drag): the button comes back up.
+        pressed_ = false;
+        Invalidate();
+        break;
     default:
         break;
     }
