@@ -3,6 +3,7 @@
 // has a neutral default, so a backend implements only what it can show; the headless backend
 // keeps windows in memory for tests and pictures.
 
+#include "platform/kernel/Messages.h"
 #include "platform/kernel/Text.h"
 #include "platform/kernel/WinTypes.h"
 
@@ -34,6 +35,8 @@ public:
     virtual void setClipboardText(const String& text) { clipboard_ = text; }
     // Screen size, for centring forms.
     virtual SIZE screenSize() const { return SIZE{1024, 768}; }
+    // Milliseconds, for pauses such as a hint's.
+    virtual DWORD tickCount() const { return GetTickCount(); }
 
 private:
     String clipboard_;

@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/Hints.h"
 
 #include <algorithm>
 
@@ -204,6 +205,7 @@ TControl* controlAt(TWinControl* window, POINT p, POINT* local) {
 
 void routeMouse(TWinControl* window, TMessage& message) {
     if (message.Msg == WM_MOUSELEAVE) {
+        hints::hide(false);
         if (!captured) {
             setHover(nullptr);
         }
@@ -214,6 +216,11 @@ void routeMouse(TWinControl* window, TMessage& message) {
     TControl* under = controlAt(window, p);
     if (dragMouse(window, message.Msg, message.WParam, p)) {
         return;
+    }
+    if (message.Msg == WM_MOUSEMOVE) {
+        hints::mouseOver(under);
+    } else {
+        hints::hide(true);
     }
     // Input goes past disabled controls to the nearest enabled parent.
     while (under && !under->enabledWithParents()) {
@@ -269,8 +276,11 @@ LRESULT routeKey(TWinControl* window, TMessage& message) {
     TWinControl* target = s && s->focus ? s->focus : window;
     const LRESULT wanted = target->Perform(WM_GETDLGCODE, message.WParam, 0);
     const WPARAM key = message.WParam;
-    if (message.Msg == WM_KEYDOWN && key == VK_ESCAPE && cancelDrag()) {
-        return 0;
+    if (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) {
+        hints::hide(true);
+        if (key == VK_ESCAPE && cancelDrag()) {
+            return 0;
+        }
     }
     // Alt with a letter or digit is an accelerator: the control whose caption marks it acts.
     if (message.Msg == WM_SYSKEYDOWN && isAltKey(key) && window->Perform(CM_DIALOGCHAR, key, 0)) {
@@ -350,6 +360,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
     vcl::forgetDrag(this);
+    vcl::hints::forget(this);
     if (captured == this) {
         captured = nullptr;
     }
@@ -497,6 +508,15 @@ bool TControl::enabledWithParents() const {
         }
     }
     return true;
+}
+
+bool TControl::ShowHint() const {
+    return parentShowHint_ && parent_ ? parent_->ShowHint() : showHint_;
+}
+
+void TControl::SetShowHint(bool v) {
+    showHint_ = v;
+    parentShowHint_ = false;
 }
 
 void TControl::SetEnabled(bool enabled) {

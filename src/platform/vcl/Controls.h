@@ -201,12 +201,13 @@ public:
     void SetCtl3D(bool v);
     bool ParentCtl3D() const { return parentCtl3D_; }
     void SetParentCtl3D(bool v);
+    // ShowHint follows the parent's while ParentShowHint is set; setting it stops following.
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool v) { parentShowHint_ = v; }
     const String& Hint() const { return hint_; }
     void SetHint(const String& hint) { hint_ = hint; }
-    bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool v) { showHint_ = v; }
+    bool ShowHint() const;
+    void SetShowHint(bool v);
     // A reference to a popup menu component, kept and cleared when that component goes.
     TComponent* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TComponent* menu);

@@ -41,6 +41,7 @@ const std::pair<const char16_t*, TColor> colourNames[] = {{u"clBlack", clBlack},
                                                           {u"clBtnHighlight", clBtnHighlight},
                                                           {u"cl3DDkShadow", cl3DDkShadow},
                                                           {u"cl3DLight", cl3DLight},
+                                                          {u"clInfoText", clInfoText},
                                                           {u"clInfoBk", clInfoBk},
                                                           {u"clNone", clNone}};
 

@@ -2,6 +2,10 @@
 
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Hints.h"
+
+#include <chrono>
+#include <thread>
 
 TApplication* Application = new TApplication(nullptr);
 
@@ -200,12 +204,32 @@ void TApplication::ProcessMessages() {
     while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         dispatch(msg);
     }
+    idle();
+}
+
+void TApplication::idle() {
+    vcl::hints::idle();
+}
+
+void TApplication::SetShowHint(bool v) {
+    showHint_ = v;
+    if (!v) {
+        vcl::hints::hide(false);
+    }
 }
 
 bool TApplication::HandleMessage() {
     MSG msg;
     if (terminated_) {
         return false;
+    }
+    // While a hint waits on time the loop polls, so the pause can end without a message.
+    while (vcl::hints::waiting()) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            return dispatch(msg);
+        }
+        idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!GetMessageW(&msg, nullptr, 0, 0)) {
         terminated_ = true;

@@ -108,6 +108,16 @@ public:
     TCustomForm* MainForm() const { return mainForm_; }
     void SetMainForm(TCustomForm* form) { mainForm_ = form; }
     bool Terminated() const { return terminated_; }
+    // Hints show only while ShowHint is set, after the mouse has rested HintPause milliseconds,
+    // for HintHidePause milliseconds, on HintColor.
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v);
+    int HintPause() const { return hintPause_; }
+    void SetHintPause(int v) { hintPause_ = v; }
+    int HintHidePause() const { return hintHidePause_; }
+    void SetHintHidePause(int v) { hintHidePause_ = v; }
+    TColor HintColor() const { return hintColor_; }
+    void SetHintColor(TColor v) { hintColor_ = v; }
 
     void Initialize() {}
     // Creates a form owned by the application; the first one becomes the main form.
@@ -120,7 +130,7 @@ public:
     // Shows the main form and serves messages until the application terminates or the main
     // form has gone or been hidden; the forms it owns are destroyed when the loop ends.
     void Run();
-    // Serves every message waiting, without blocking.
+    // Serves every message waiting, then the work that is due when idle, without blocking.
     void ProcessMessages();
     // Serves one message, waiting for it; false once the loop is told to end.
     bool HandleMessage();
@@ -135,10 +145,16 @@ public:
 
 private:
     bool dispatch(const MSG& msg);
+    // Work done when no message waits: hints whose pause has passed.
+    void idle();
 
     String title_ = u"Fabrisk";
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool showHint_ = true;
+    int hintPause_ = 500;
+    int hintHidePause_ = 2500;
+    TColor hintColor_ = clInfoBk;
 };
 
 // The process's application object.

@@ -26,6 +26,8 @@ public:
     void present(TWinControl*, const RECT&) override { ++presents; }
     void cursorChanged(int shown) override { cursor = shown; }
     void textInput(TWinControl* control) override;
+    // The clock stands still until a test moves it.
+    DWORD tickCount() const override { return clock; }
 
     std::vector<RecordedMessageBox> boxes;
     std::deque<int> answers;
@@ -33,6 +35,7 @@ public:
     int cursor = 0;
     bool typing = false; // text input runs
     String inputMethod;  // the input method it runs with
+    DWORD clock = 0;
 };
 
 // The backend in use when it is the headless one, else null.

@@ -147,6 +147,10 @@ public:
         }
         Window& w = found->second;
         SDL_SetWindowTitle(w.window, platform::text::toUtf8(form->Caption()).c_str());
+        if (!dynamic_cast<TCustomForm*>(form)) {
+            // Windows that are not forms (hints) go where the framework puts them.
+            SDL_SetWindowPosition(w.window, form->Left(), form->Top());
+        }
         if (w.width != form->Width() || w.height != form->Height()) {
             SDL_SetWindowSize(w.window, form->Width(), form->Height());
             makeTexture(w, form->Width(), form->Height());
@@ -307,8 +311,11 @@ private:
         if (custom && custom->BorderStyle() == bsSizeable) {
             flags |= SDL_WINDOW_RESIZABLE;
         }
-        if (custom && custom->BorderStyle() == bsNone) {
+        if (!custom || custom->BorderStyle() == bsNone) {
             flags |= SDL_WINDOW_BORDERLESS;
+        }
+        if (!custom) {
+            flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
         }
         w.window = SDL_CreateWindow(platform::text::toUtf8(form->Caption()).c_str(),
                                     centred ? SDL_WINDOWPOS_CENTERED : form->Left(),
