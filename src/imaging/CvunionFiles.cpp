@@ -27,6 +27,22 @@ int unionDepth(int fileDepth) {
     return fileDepth == 1 || fileDepth == 4 || fileDepth == 8 ? fileDepth : 24;
 }
 
+// The depth a temporary for a file's pixels is allocated at: the file's where the toolkit holds
+// it; the load itself brings the record to the depth it decodes.
+int temporaryDepth(int fileDepth) {
+    switch (fileDepth) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return fileDepth;
+    default:
+        return fileDepth < 8 ? 8 : 32;
+    }
+}
+
 bool readInfo(const String& fileName, FILEINFO& info) {
     info = {};
     return FileInfo(fileName.c_str(), &info, FILEINFO_SIZE, 0, nullptr) >= 0 && info.Width >= 0 &&
@@ -73,8 +89,8 @@ bool TUnionBitmap::LoadFromFile(const String& fileName) {
 
 bool TUnionBitmap::loadWhole(const String& fileName, const FILEINFO& info) {
     TCorvaneBitmap whole;
-    return whole.Allocate(info.Width, info.Height, info.BitsPerPixel, TYPE_LOADER, nullptr,
-                          Resolution) &&
+    return whole.Allocate(info.Width, info.Height, temporaryDepth(info.BitsPerPixel), TYPE_LOADER,
+                          nullptr, Resolution) &&
            whole.LoadFile(fileName, true) &&
            Create(whole.Width, whole.Height, whole.BitsPerPixel, nullptr) &&
            CopyFromBitmap(whole, SRCCOPY);
@@ -133,8 +149,8 @@ int TUnionBitmap::LoadPiecewise(const String& fileName, int pieces) {
             const int top = row * pieceHeight;
             const int width = column == across - 1 ? info.Width - left : pieceWidth;
             const int height = row == down - 1 ? info.Height - top : pieceHeight;
-            if (!piece.Allocate(width, height, info.BitsPerPixel, TYPE_LOADER, nullptr,
-                                resolution) ||
+            if (!piece.Allocate(width, height, temporaryDepth(info.BitsPerPixel), TYPE_LOADER,
+                                nullptr, resolution) ||
                 !piece.LoadTile(fileName, left, info, top, width, height)) {
                 return static_cast<long long>(width) * height < smallestPiece ? -2 : retry;
             }

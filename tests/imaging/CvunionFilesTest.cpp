@@ -134,6 +134,11 @@ TEST_F(CvunionFilesTest, OtherFilesLoadWholeOrPiecewise) {
     TUnionBitmap whole;
     ASSERT_TRUE(whole.LoadFromFile(name));
     expectPattern(whole);
+    // Depths the toolkit holds only after decoding: 16 bits a sample.
+    ASSERT_TRUE(
+        whole.LoadFromFile(saveBytes("deep.png", fixtures::png(PNG_COLOR_TYPE_RGB, 16, 600, 30))));
+    EXPECT_EQ(whole.BitsPerPixel, 24);
+    expectPattern(whole);
 
     TUnionBitmap pieces;
     ASSERT_TRUE(pieces.Create(1001, 601, 24, nullptr));
