@@ -76,6 +76,13 @@ Script parseScript(const std::string& text) {
                 pause.pause = true;
                 script.events.push_back(pause);
             }
+        } else if (command == "wait-file") {
+            PenEvent pause;
+            std::getline(words >> std::ws, pause.waitFile);
+            if (!pause.waitFile.empty()) {
+                pause.pause = true;
+                script.events.push_back(pause);
+            }
         } else if (command == "packet") {
             PenEvent event;
             if (!(words >> event.x >> event.y >> event.pressure)) {

@@ -16,6 +16,7 @@ struct PenEvent {
     int altitude = 900;
     int twist = 0;
     unsigned sleepMs = 0; // a pause before this event instead of a packet when `pause` is set
+    std::string waitFile; // a pause that lasts until this file exists, when not empty
     bool pause = false;
 };
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -165,7 +166,15 @@ void startDelivery(Context& context) {
     context.delivery = std::thread([&context, from] {
         const auto& all = context.script.events;
         for (std::size_t i = from; i < all.size(); ++i) {
-            if (all[i].pause) {
+            if (all[i].pause && !all[i].waitFile.empty()) {
+                std::unique_lock guard(context.lock);
+                while (!std::filesystem::exists(all[i].waitFile)) {
+                    if (context.wake.wait_for(guard, std::chrono::milliseconds(10),
+                                              [&] { return context.closing; })) {
+                        return;
+                    }
+                }
+            } else if (all[i].pause) {
                 std::unique_lock guard(context.lock);
                 if (context.wake.wait_for(guard, std::chrono::milliseconds(all[i].sleepMs),
                                           [&] { return context.closing; })) {

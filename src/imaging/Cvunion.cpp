@@ -203,7 +203,6 @@ void TUnionBitmap::SetFlip(bool flip) {
     Flip = flip ? 1 : 0;
     for (std::size_t index = 0; index < Tiles[0].size(); ++index) {
         Tiles[0][index]->SetFlip(flip);
-        TileStates[0][index].SwapClean = 0;
     }
 }
 
@@ -211,7 +210,6 @@ void TUnionBitmap::SetBitsPerPixel(int bitsPerPixel) {
     BitsPerPixel = static_cast<WORD>(bitsPerPixel);
     for (std::size_t index = 0; index < Tiles[0].size(); ++index) {
         Tiles[0][index]->SetBitsPerPixel(bitsPerPixel);
-        TileStates[0][index].SwapClean = 0;
     }
 }
 
@@ -272,10 +270,8 @@ _BITMAPHANDLE* TUnionBitmap::GetBitmapHandle() {
     if (Tiles[0].empty()) {
         return nullptr;
     }
-    // The record gives the pixels away: the tile's swap block can no longer be trusted.
     const int index = std::max(firstListed(0), 0);
     EnsureTile(index, 0);
-    TileStates[0][index].SwapClean = 0;
     return Tiles[0][index]->GetBitmapHandle();
 }
 
@@ -347,7 +343,6 @@ void TUnionBitmap::MarkAllChanged() {
         }
         for (int level = 0; level < LevelCount; ++level) {
             TileStates[level][index].Fresh = 0;
-            TileStates[level][index].SwapClean = 0;
         }
     }
 }

@@ -11,7 +11,6 @@ void TUnionBitmap::markWritten(int index) {
     TTileState& base = TileStates[0][index];
     base.Blank = 0;
     base.Changed = 1;
-    base.SwapClean = 0;
     for (int level = 0; level < LevelCount; ++level) {
         TileStates[level][index].Fresh = 0;
     }

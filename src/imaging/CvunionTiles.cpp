@@ -100,7 +100,7 @@ bool TUnionBitmap::LoadTileFromSwap(int index, COLORREF colour, int level, const
     }
     const bool read = SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) &&
                       tile.ReadFromHandle(SwapFile, 0);
-    state.SwapClean = read ? 1 : 0;
+    state.SwapClean = read ? platform::toolkit::changeCount(tile.GetBitmapHandle()) : 0;
     return read;
 }
 
@@ -194,7 +194,9 @@ bool TUnionBitmap::EvictOne(int level) {
 bool TUnionBitmap::SwapOutTile(int index, int level) {
     TCorvaneBitmap& tile = *Tiles[level][index];
     TTileState& state = TileStates[level][index];
-    if (!TileStates[0][index].Blank && !state.SwapClean) {
+    const bool current =
+        state.SwapClean != 0 && state.SwapClean == platform::toolkit::changeCount(&tile.Handle);
+    if (!TileStates[0][index].Blank && !current) {
         if (!SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) ||
             !tile.WriteToHandle(SwapFile, 0)) {
             return false;
@@ -236,7 +238,6 @@ void TUnionBitmap::stretchInto(int sourceLevel, int index, int level) {
     Hold hold(source);
     EnsureTile(index, level);
     TCorvaneBitmap& target = *Tiles[level][index];
-    TileStates[level][index].SwapClean = 0;
     HDC from = source.CreateDC();
     HDC to = target.CreateDC();
     if (from && to) {
@@ -311,7 +312,6 @@ HDC TUnionBitmap::GetTileDC(int index, int level) {
         UpdateLevelFromBase(index, level, true);
         EnsureTile(index, level); // bringing in the full-resolution tile may have evicted it
     }
-    TileStates[level][index].SwapClean = 0;
     return Tiles[level][index]->GetDC();
 }
 
@@ -323,7 +323,6 @@ HDC TUnionBitmap::CreateTileDC(int index, int level) {
     EnsureTile(index, level);
     UpdateLevelCascade(index, level);
     EnsureTile(index, level);
-    TileStates[level][index].SwapClean = 0;
     return Tiles[level][index]->CreateDC();
 }
 

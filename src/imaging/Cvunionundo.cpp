@@ -169,7 +169,6 @@ bool TUndoManager::exchange(SavedTile& item) {
     TTileState& base = states_[0][item.index];
     base.Blank = 0;
     base.Changed = 1;
-    base.SwapClean = 0;
     for (int level = 0; level < levelCount_; ++level) {
         states_[level][item.index].Fresh = 0;
     }

@@ -34,9 +34,9 @@ struct TTileState {
     BYTE Changed = 0;            // changed since the next coarser level was derived from it
     BYTE UndoSaved = 0;          // level 0: already saved into the open step
     BYTE Fresh = 0;              // derived from full resolution after its last change
-    // Resident, and its block in the swap file holds its pixels as they are: a swap-out need not
-    // write it. Whatever hands out a way to change the pixels clears it.
-    BYTE SwapClean = 0;
+    // The resident tile's change count (as the toolkit keeps it) when its pixels last matched its
+    // swap block; while the count stays so, a swap-out need not write. 0: they may differ.
+    std::uint64_t SwapClean = 0;
 };
 
 inline constexpr int UnionLevelCount = 4;

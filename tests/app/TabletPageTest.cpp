@@ -46,9 +46,10 @@ TEST_F(TabletPage, PressureIsCapturedOnlyOnThePadWhileTheTabletPageShows) {
                std::to_string(pressure) + "\n";
     };
     // The first packet comes while another page shows; the rest once the test has pressed
-    // Reset on the Tablet page.
-    script("name Studio Pad\npressure 0 2047\n" + packet(10, 10, 1500) + "sleep 1500\n" +
-           packet(-5, 10, 1900) + packet(289, 10, 1900) + packet(10, 121, 1900) +
+    // Reset on the Tablet page and says so.
+    const std::string ready = root.file("ready");
+    script("name Studio Pad\npressure 0 2047\n" + packet(10, 10, 1500) + "wait-file " + ready +
+           "\n" + packet(-5, 10, 1900) + packet(289, 10, 1900) + packet(10, 121, 1900) +
            packet(0, 0, 700) + packet(288, 120, 300) + packet(10, 10, 650));
     auto form = openDialog();
     EXPECT_TRUE(form->tsTablet->Enabled());
@@ -61,6 +62,7 @@ TEST_F(TabletPage, PressureIsCapturedOnlyOnThePadWhileTheTabletPageShows) {
     form->PageControl1->SetActivePage(form->tsTablet);
     input::click(form->btnReset);
     EXPECT_EQ(form->lbCurrent->Caption(), u"Current : 0");
+    testing_support::writeFile(ready, "");
     ASSERT_TRUE(waitForCaption(form->lbCurrent, u"Current : 700"));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (form->FTablet->NPressure != 650 && std::chrono::steady_clock::now() < end) {

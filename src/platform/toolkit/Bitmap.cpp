@@ -36,7 +36,13 @@ BYTE* rowBlock(const _BITMAPHANDLE* bitmap) {
         data->surface->stride() != static_cast<std::size_t>(bitmap->BytesPerLine)) {
         return nullptr;
     }
+    ++data->changes;
     return data->surface->bits();
+}
+
+std::uint64_t changeCount(const _BITMAPHANDLE* bitmap) {
+    const BitmapData* data = dataOf(bitmap);
+    return data ? data->changes : 0;
 }
 
 void attachSurface(pBITMAPHANDLE bitmap, std::shared_ptr<gdi::Surface> surface, LONG kind) {
@@ -45,6 +51,7 @@ void attachSurface(pBITMAPHANDLE bitmap, std::shared_ptr<gdi::Surface> surface, 
     }
     bitmap->Data->surface = std::move(surface);
     bitmap->Data->region.reset();
+    ++bitmap->Data->changes;
     const gdi::Surface& s = *bitmap->Data->surface;
     bitmap->Allocated = 1;
     bitmap->Width = s.width();
@@ -129,6 +136,7 @@ HDC CreateDCOnBitmap(pBITMAPHANDLE bitmap) {
     if (!data) {
         return nullptr;
     }
+    ++data->changes;
     HDC dc = CreateCompatibleDC(nullptr);
     auto object = std::make_shared<gdi::BitmapObject>();
     object->surface = data->surface;
@@ -149,6 +157,7 @@ int FillBitmap(pBITMAPHANDLE bitmap, COLORREF colour) {
     if (!data) {
         return FAILURE;
     }
+    ++data->changes;
     gdi::Surface& s = *data->surface;
     std::uint32_t value;
     if (s.paletted()) {
@@ -186,6 +195,7 @@ int FlipBitmap(pBITMAPHANDLE bitmap) {
     if (!data) {
         return FAILURE;
     }
+    ++data->changes;
     gdi::Surface& s = *data->surface;
     for (int top = 0, bottom = s.height() - 1; top < bottom; ++top, --bottom) {
         std::swap_ranges(s.row(top), s.row(top) + s.stride(), s.row(bottom));
@@ -242,6 +252,7 @@ LONG PutBitmapRow(pBITMAPHANDLE bitmap, const void* buffer, LONG row, DWORD byte
     if (!data || !buffer || row < 0 || row >= bitmap->Height) {
         return FAILURE;
     }
+    ++data->changes;
     const DWORD n = std::min<DWORD>(bytes, static_cast<DWORD>(bitmap->BytesPerLine));
     std::memcpy(data->surface->row(row), buffer, n);
     return static_cast<LONG>(n);

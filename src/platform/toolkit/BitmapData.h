@@ -6,6 +6,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/toolkit/Toolkit.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -15,6 +16,8 @@ namespace platform::toolkit {
 struct BitmapData {
     std::shared_ptr<gdi::Surface> surface;
     std::optional<gdi::Region> region;
+    // Bumped by every call that changes the pixels or hands out a way to change them.
+    std::uint64_t changes = 0;
 };
 
 // The record's data when the record is allocated, else null.

@@ -178,6 +178,11 @@ namespace platform::toolkit {
 // record keeps them that way; else null.
 BYTE* rowBlock(const _BITMAPHANDLE* bitmap);
 
+// A count that grows with every call that changes the record's pixels or hands out a way to change
+// them (device contexts, the row block); 0 for a record without pixels. Equal counts mean equal
+// pixels.
+std::uint64_t changeCount(const _BITMAPHANDLE* bitmap);
+
 // Largest image (in pixels) a load will allocate; damaged files that claim more fail. Fuzzing
 // lowers it.
 void setPixelLimit(long long pixels);

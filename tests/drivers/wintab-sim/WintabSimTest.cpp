@@ -4,7 +4,10 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
@@ -130,7 +133,8 @@ TEST_F(Driver, DeliversStrokesAsPacketMessagesUntilFetched) {
 }
 
 TEST_F(Driver, StrokesAfterAPauseArriveLater) {
-    script("packet 1 1 1\nsleep 20\npacket 2 2 2\n");
+    const std::string ready = folder.file("ready");
+    script("packet 1 1 1\nsleep 20\npacket 2 2 2\nwait-file " + ready + "\npacket 3 3 3\n");
     LOGCONTEXTW description = systemContext(1024, 768);
     HCTX context = open(window, &description, TRUE);
     MSG msg;
@@ -142,6 +146,13 @@ TEST_F(Driver, StrokesAfterAPauseArriveLater) {
     PACKET late{};
     EXPECT_TRUE(packet(context, 2, &late));
     EXPECT_EQ(late.pkNormalPressure, 2u);
+    // The last stroke waits for its file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    std::ofstream(ready).flush();
+    ASSERT_GT(GetMessageW(&msg, nullptr, 0, 0), 0);
+    DispatchMessageW(&msg);
+    EXPECT_EQ(received.size(), 3u);
     close(context);
 }
 

@@ -46,6 +46,35 @@ TEST(Record, AllocateFillsTheMembersAndRefusesBadArguments) {
     EXPECT_EQ(FillBitmap(&bad, 0), FAILURE);
 }
 
+TEST(Record, ChangeCountGrowsWithEveryWayToChangeThePixels) {
+    Record r;
+    EXPECT_EQ(platform::toolkit::changeCount(&r), 0u);
+    allocate(r, 4, 4, 8);
+    BYTE row[4] = {1, 2, 3, 4};
+    std::uint64_t last = platform::toolkit::changeCount(&r);
+    EXPECT_NE(last, 0u);
+    const auto grew = [&] {
+        const std::uint64_t now = platform::toolkit::changeCount(&r);
+        const bool more = now > last;
+        last = now;
+        return more;
+    };
+    GetBitmapRow(&r, row, 1, sizeof row);
+    GetBitmapColors(&r, 0, 1, nullptr);
+    EXPECT_FALSE(grew()) << "reading changes nothing";
+    PutBitmapRow(&r, row, 1, sizeof row);
+    EXPECT_TRUE(grew());
+    FillBitmap(&r, 0x01000000);
+    EXPECT_TRUE(grew());
+    FlipBitmap(&r);
+    EXPECT_TRUE(grew());
+    HDC dc = CreateDCOnBitmap(&r);
+    EXPECT_TRUE(grew());
+    DeleteDCOnBitmap(dc);
+    ASSERT_NE(platform::toolkit::rowBlock(&r), nullptr);
+    EXPECT_TRUE(grew());
+}
+
 TEST(Record, RowsFlipAndPaletteRoundTrip) {
     Record r;
     allocate(r, 3, 4, 8);
