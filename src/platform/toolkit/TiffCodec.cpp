@@ -65,8 +65,9 @@ public:
         TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
         // No single buffer may exceed what a sane strip or tile needs.
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, 1 << 30);
-        tiff_ = TIFFClientOpenExt("image", "rm", &stream_, readProc, writeProc, seekProc, closeProc,
-                                  sizeProc, mapProc, unmapProc, options);
+        // Strip and tile offsets are read as blocks are asked for, not all at every open.
+        tiff_ = TIFFClientOpenExt("image", "rmO", &stream_, readProc, writeProc, seekProc,
+                                  closeProc, sizeProc, mapProc, unmapProc, options);
         TIFFOpenOptionsFree(options);
     }
     ~Tiff() {
@@ -260,6 +261,10 @@ class BlockCache {
 public:
     using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+    bool holds(const std::string& file, std::uint32_t index) const {
+        return file == file_ && blocks_.count(index) != 0;
+    }
+
     Block find(const std::string& file, std::uint32_t index, const std::vector<std::uint8_t>& raw) {
         const auto found = file == file_ ? blocks_.find(index) : blocks_.end();
         return found != blocks_.end() && found->second.raw == raw ? found->second.block : nullptr;
@@ -394,26 +399,40 @@ int tiffLoad(Source& file, Decoded& out, const RECT* rect) {
              bx < static_cast<std::uint32_t>(r.right); bx += bw) {
             const std::uint32_t index =
                 l.tiled ? TIFFComputeTile(t, bx, by, 0, 0) : TIFFComputeStrip(t, by, 0);
+            // A block reaching past the rectangle (within the image) serves the next one too.
+            const bool ahead = std::min<std::uint64_t>(std::uint64_t{bx} + bw, l.width) >
+                                   static_cast<std::uint64_t>(r.right) ||
+                               std::min<std::uint64_t>(std::uint64_t{by} + bh, l.height) >
+                                   static_cast<std::uint64_t>(r.bottom);
             std::vector<std::uint8_t> raw;
-            const bool cached = !key.empty() && rawBlock(t, l.tiled, index, file.size(), raw);
+            const bool cached = !key.empty() && (ahead || cache.holds(key, index)) &&
+                                rawBlock(t, l.tiled, index, file.size(), raw);
             BlockCache::Block block = cached ? cache.find(key, index, raw) : nullptr;
             if (!block) {
                 auto decoded = std::make_shared<std::vector<std::uint8_t>>(
                     static_cast<std::size_t>(blockBytes));
-                const tmsize_t got =
-                    l.tiled ? TIFFReadEncodedTile(t, index, decoded->data(), blockBytes)
-                            : TIFFReadEncodedStrip(t, index, decoded->data(), blockBytes);
+                // Stored bytes already read are decoded where they are.
+                tmsize_t got;
+                if (cached) {
+                    // The last strip of an image holds only the rows left.
+                    const tmsize_t size =
+                        l.tiled ? blockBytes
+                                : TIFFVStripSize(t, std::min<std::uint32_t>(bh, l.height - by));
+                    got = TIFFReadFromUserBuffer(t, index, raw.data(),
+                                                 static_cast<tmsize_t>(raw.size()), decoded->data(),
+                                                 size)
+                              ? size
+                              : -1;
+                } else {
+                    got = l.tiled ? TIFFReadEncodedTile(t, index, decoded->data(), blockBytes)
+                                  : TIFFReadEncodedStrip(t, index, decoded->data(), blockBytes);
+                }
                 if (got < 0) {
                     return ERROR_FILE_READ;
                 }
                 decoded->resize(static_cast<std::size_t>(got));
                 block = std::move(decoded);
             }
-            // A block reaching past the rectangle (within the image) serves the next one too.
-            const bool ahead = std::min<std::uint64_t>(std::uint64_t{bx} + bw, l.width) >
-                                   static_cast<std::uint64_t>(r.right) ||
-                               std::min<std::uint64_t>(std::uint64_t{by} + bh, l.height) >
-                                   static_cast<std::uint64_t>(r.bottom);
             if (cached && ahead) {
                 cache.keep(key, index, std::move(raw), block);
             } else if (cached) {
