@@ -6,6 +6,21 @@
 
 namespace {
 
+// The names an enumeration call gives for indices 0, 1, ... until it fails (an empty list without
+// an open key: the call fails at once).
+template <typename Enumerate>
+void collectNames(std::vector<String>& names, DWORD capacity, Enumerate enumerate) {
+    names.clear();
+    std::vector<WCHAR> name(capacity);
+    for (DWORD i = 0;; ++i) {
+        DWORD length = capacity;
+        if (enumerate(i, name.data(), &length)) {
+            return;
+        }
+        names.emplace_back(name.data(), length);
+    }
+}
+
 String quoted(const String& format, const String& value) {
     const auto at = format.find(u"%s");
     return format.substr(0, at) + value + format.substr(at + 2);
@@ -127,33 +142,15 @@ TRegDataType TRegistry::GetDataType(const String& name) {
 }
 
 void TRegistry::GetKeyNames(std::vector<String>& names) {
-    names.clear();
-    if (!current_) {
-        return;
-    }
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(current_, i, name, &length, nullptr, nullptr, nullptr, nullptr)) {
-            return;
-        }
-        names.emplace_back(name, length);
-    }
+    collectNames(names, 256, [&](DWORD i, LPWSTR name, DWORD* length) {
+        return RegEnumKeyExW(current_, i, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 void TRegistry::GetValueNames(std::vector<String>& names) {
-    names.clear();
-    if (!current_) {
-        return;
-    }
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[16384];
-        DWORD length = 16384;
-        if (RegEnumValueW(current_, i, name, &length, nullptr, nullptr, nullptr, nullptr)) {
-            return;
-        }
-        names.emplace_back(name, length);
-    }
+    collectNames(names, 16384, [&](DWORD i, LPWSTR name, DWORD* length) {
+        return RegEnumValueW(current_, i, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 String TRegistry::ReadString(const String& name) {
