@@ -49,6 +49,19 @@ bool readInfo(const String& fileName, FILEINFO& info) {
            info.Height >= 0;
 }
 
+// Makes `image` at the size and depth of a loaded temporary, with its colours at 8 bits.
+bool createLike(TUnionBitmap& image, TCorvaneBitmap& loaded) {
+    if (!image.Create(loaded.Width, loaded.Height, loaded.BitsPerPixel, nullptr)) {
+        return false;
+    }
+    if (loaded.BitsPerPixel == 8) {
+        RGBQUAD palette[256] = {};
+        loaded.GetColors(0, 256, palette);
+        image.SetColors(0, 256, palette);
+    }
+    return true;
+}
+
 } // namespace
 
 bool TUnionBitmap::LoadFromFile(const String& fileName) {
@@ -63,13 +76,7 @@ bool TUnionBitmap::LoadFromFile(const String& fileName) {
             return false;
         }
         const bool loaded = whole.LoadFile(fileName, true);
-        if (!Create(whole.Width, whole.Height, whole.BitsPerPixel, nullptr)) {
-            return false;
-        }
-        RGBQUAD palette[256] = {};
-        whole.GetColors(0, 256, palette);
-        SetColors(0, 256, palette);
-        return loaded && CopyFromBitmap(whole, SRCCOPY);
+        return createLike(*this, whole) && loaded && CopyFromBitmap(whole, SRCCOPY);
     }
     if (info.Format == FILE_TIFF) {
         return loadTiles(fileName, info);
@@ -91,8 +98,7 @@ bool TUnionBitmap::loadWhole(const String& fileName, const FILEINFO& info) {
     TCorvaneBitmap whole;
     return whole.Allocate(info.Width, info.Height, temporaryDepth(info.BitsPerPixel), TYPE_LOADER,
                           nullptr, Resolution) &&
-           whole.LoadFile(fileName, true) &&
-           Create(whole.Width, whole.Height, whole.BitsPerPixel, nullptr) &&
+           whole.LoadFile(fileName, true) && createLike(*this, whole) &&
            CopyFromBitmap(whole, SRCCOPY);
 }
 

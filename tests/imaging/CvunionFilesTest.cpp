@@ -139,6 +139,19 @@ TEST_F(CvunionFilesTest, OtherFilesLoadWholeOrPiecewise) {
         whole.LoadFromFile(saveBytes("deep.png", fixtures::png(PNG_COLOR_TYPE_RGB, 16, 600, 30))));
     EXPECT_EQ(whole.BitsPerPixel, 24);
     expectPattern(whole);
+    // A palette file that decodes to 8 bits keeps its colours.
+    ASSERT_TRUE(
+        whole.LoadFromFile(saveBytes("two.png", fixtures::png(PNG_COLOR_TYPE_PALETTE, 2, 500, 3))));
+    ASSERT_EQ(whole.BitsPerPixel, 8);
+    RGBQUAD palette[256] = {};
+    whole.GetColors(0, 256, palette);
+    const auto rows = readRows(whole);
+    for (int x = 0; x < 500; ++x) {
+        const RGBQUAD q = palette[static_cast<BYTE>(rows[2][x])];
+        ASSERT_EQ((fixtures::Colour{q.rgbRed, q.rgbGreen, q.rgbBlue}),
+                  fixtures::paletteColour(fixtures::indexAt(x, 2, 2)))
+            << x;
+    }
 
     TUnionBitmap pieces;
     ASSERT_TRUE(pieces.Create(1001, 601, 24, nullptr));
