@@ -280,13 +280,16 @@ void TUnionBitmap::UpdateLevelCascade(int index, int level) {
     UpdateLevelCascade(index, level - 1);
     TTileState& finer = TileStates[level - 1][index];
     TTileState& state = TileStates[level][index];
-    if (finer.Changed == 1) {
+    // A level that is not fresh is rebuilt too: a forced rebuild of another level may have taken
+    // the full-resolution change mark this level would have followed.
+    if (finer.Changed == 1 || state.Fresh == 0) {
         if (!finer.Blank) {
             stretchInto(level - 1, index, level);
             state.Blank = 0;
         } else {
             state.Blank = 1;
         }
+        state.Fresh = 1;
     }
     state.Changed = 1;
     finer.Changed = 0;

@@ -227,6 +227,18 @@ TEST_F(UnionTest, ReducedLevelsAreRebuiltOnlyAfterAChange) {
     EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 255));
     EXPECT_EQ(GetPixel(dc, 50, 10), RGB(255, 0, 0));
     DeleteDCOnBitmap(dc);
+
+    // A forced rebuild of level 2 takes the change mark; the cascade still follows the change
+    // through level 1 rather than stretching a stale level 1 into level 3.
+    image.FillRect(RGB(0, 255, 0), RECT{0, 0, 480, 480});
+    dc = image.GetTileDC(0, 2);
+    image.ReleaseTileDC(dc, 0, 2);
+    dc = image.CreateTileDC(0, 3);
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 255, 0));
+    DeleteDCOnBitmap(dc);
+    dc = image.CreateTileDC(0, 1);
+    EXPECT_EQ(GetPixel(dc, 200, 10), RGB(0, 255, 0));
+    DeleteDCOnBitmap(dc);
 }
 
 TEST_F(UnionTest, EvictionTakesTheOldestResidentTileThatIsNotBusy) {
