@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -18,24 +19,6 @@ namespace platform::gdi {
 namespace {
 
 bool enabled = true;
-
-// Asks for the cache line `offset` bytes from p; the address may lie outside any buffer, so it is
-// formed as a number rather than by pointer arithmetic.
-void prefetchAt(const void* p, std::ptrdiff_t offset) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + offset));
-}
-
-// Asks for the lines of the `bytes` bytes from `offset` bytes beyond p onward into the outer
-// cache, where a whole row ahead has room; an offset of zero asks for nothing.
-void prefetchSpan(const void* p, std::ptrdiff_t offset, std::ptrdiff_t bytes) {
-    if (offset == 0) {
-        return;
-    }
-    for (std::ptrdiff_t o = offset; o < offset + bytes; o += 64) {
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + o),
-                           0, 2);
-    }
-}
 
 // Word-wide boolean forms of the common codes; other codes evaluate their truth table on words.
 struct CopyOp {
@@ -76,39 +59,16 @@ bool hasWideVectors() {
     return has;
 }
 
-// The bytes of one 64-byte step that `m` selects.
-template <std::uint8_t Code>
-__attribute__((target("avx512f,avx512bw"))) void wideMasked(std::uint8_t* dst,
-                                                            const std::uint8_t* src, __mmask64 m) {
-    const __m512i s = _mm512_maskz_loadu_epi8(m, src);
-    const __m512i d = _mm512_maskz_loadu_epi8(m, dst);
-    _mm512_mask_storeu_epi8(dst, m, _mm512_ternarylogic_epi64(_mm512_setzero_si512(), s, d, Code));
-}
-
-// Bytes [0, n) of dst from src, 64 at a time. The instruction's truth table is indexed like a
-// ternary code's, (pattern, source, destination); the pattern is zero here. The stores are aligned
-// to whole cache lines (a masked step before and after) so none is split in two, and the reads are
-// asked for a few lines ahead.
+// Bytes [0, n) of dst from src, 64 at a time, n a multiple of 64. The instruction's truth table
+// is indexed like a ternary code's, (pattern, source, destination); the pattern is zero here.
 template <std::uint8_t Code>
 __attribute__((target("avx512f,avx512bw"))) void wideRows(std::uint8_t* dst,
                                                           const std::uint8_t* src, std::size_t n) {
-    static constexpr std::ptrdiff_t ahead = 1024;
     const __m512i zero = _mm512_setzero_si512();
-    const std::size_t head =
-        std::min<std::size_t>(n, (64 - (reinterpret_cast<std::uintptr_t>(dst) & 63)) & 63);
-    if (head) {
-        wideMasked<Code>(dst, src, ~std::uint64_t{0} >> (64 - head));
-    }
-    std::size_t i = head;
-    for (; i + 64 <= n; i += 64) {
-        prefetchAt(src + i, ahead);
-        prefetchAt(dst + i, ahead);
+    for (std::size_t i = 0; i < n; i += 64) {
         const __m512i s = _mm512_loadu_si512(src + i);
-        const __m512i d = _mm512_load_si512(dst + i);
-        _mm512_store_si512(dst + i, _mm512_ternarylogic_epi64(zero, s, d, Code));
-    }
-    if (i < n) {
-        wideMasked<Code>(dst + i, src + i, ~std::uint64_t{0} >> (64 - (n - i)));
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        _mm512_storeu_si512(dst + i, _mm512_ternarylogic_epi64(zero, s, d, Code));
     }
 }
 
@@ -451,62 +411,32 @@ bool hasWideBytePermutes() {
 // Copies and shrinks by up to four of three-byte pixels, at a fixed step of `step` bytes (3 to 12),
 // gather with one two-register byte permute: `per` pixels come from 128 source bytes and go out in
 // one 64-byte store, whose bytes past them the next step rewrites. Larger steps use too little of
-// each load to gain. Whole steps run while the store stays inside the w pixels and the reads inside
-// the source row; the last pixels go in steps whose loads and store are masked to their bytes.
+// each load to gain. Steps run while the store stays inside the w pixels and the reads inside the
+// source row; returns the pixels done.
 struct StridedGather {
     alignas(64) std::uint8_t index[64] = {};
     int per = 0;
-    constexpr explicit StridedGather(int step) {
-        per = std::min(21, (128 - 3) / step + 1);
+    explicit StridedGather(std::ptrdiff_t step) {
+        per = std::min<int>(21, static_cast<int>((128 - 3) / step) + 1);
         for (int t = 0; t < 3 * per; ++t) {
             index[t] = static_cast<std::uint8_t>(t / 3 * step + t % 3);
         }
     }
 };
 
-// The gathers of every step, made once at compile time.
-struct StridedGathers {
-    static constexpr int firstStep = 3, lastStep = 12;
-    StridedGather byStep[lastStep - firstStep + 1] = {
-        StridedGather(3), StridedGather(4), StridedGather(5),  StridedGather(6),  StridedGather(7),
-        StridedGather(8), StridedGather(9), StridedGather(10), StridedGather(11), StridedGather(12),
-    };
-    // Null for steps no gather serves.
-    const StridedGather* find(long long step) const {
-        return step >= firstStep && step <= lastStep ? &byStep[step - firstStep] : nullptr;
-    }
-};
-constexpr StridedGathers stridedGathers;
-
-// The mask of the first n bytes of a 64-byte register.
-constexpr std::uint64_t firstBytes(std::ptrdiff_t n) {
-    return n <= 0 ? 0 : n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-}
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
 gatherStrided3(const StridedGather& g, std::uint8_t* out, const std::uint8_t* p,
-               const std::uint8_t* rowEnd, std::ptrdiff_t step, std::ptrdiff_t ahead, int w) {
+               const std::uint8_t* rowEnd, std::ptrdiff_t step, int w) {
     const __m512i index = _mm512_load_si512(g.index);
-    const std::ptrdiff_t advance = g.per * step;
     int i = 0;
     while (3 * i + 64 <= 3 * w && rowEnd - p >= 128) {
-        prefetchSpan(p, ahead, advance);
         const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 64);
         _mm512_storeu_si512(out, _mm512_permutex2var_epi8(a, index, b));
         i += g.per;
-        p += advance;
+        p += g.per * step;
         out += 3 * g.per;
     }
-    while (i < w) {
-        const int n = std::min(g.per, w - i);
-        const std::ptrdiff_t reads = (n - 1) * step + 3;
-        const __m512i a = _mm512_maskz_loadu_epi8(firstBytes(reads), p);
-        const __m512i b = _mm512_maskz_loadu_epi8(firstBytes(reads - 64), p + 64);
-        _mm512_mask_storeu_epi8(out, firstBytes(3 * n), _mm512_permutex2var_epi8(a, index, b));
-        i += n;
-        p += n * step;
-        out += 3 * n;
-    }
+    return i;
 }
 
 #endif
@@ -633,14 +563,23 @@ void copyPixels3(std::uint8_t* __restrict out, const std::uint8_t* __restrict in
     }
 }
 
-// Pixels of three bytes taken every `step` bytes from p, as copyPixels3 does.
+// Asks for the cache line `offset` bytes from p; the address may lie outside any buffer, so it is
+// formed as a number rather than by pointer arithmetic.
+void prefetchAt(const void* p, std::ptrdiff_t offset) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + offset));
+}
+
+// Pixels of three bytes taken every `step` bytes from p, as copyPixels3 does. Sources far larger
+// than the caches are read a row at a time, so there the reads run ahead of the copy.
+template <bool ReadAhead>
 void copyStrided3(std::uint8_t* __restrict out, const std::uint8_t* __restrict p,
-                  std::ptrdiff_t step, std::ptrdiff_t ahead, int wide, int w) {
-    const std::ptrdiff_t from = ahead + std::min<std::ptrdiff_t>(0, 4 * step);
-    const std::ptrdiff_t span = 4 * std::abs(step);
+                  std::ptrdiff_t step, int wide, int w) {
+    static constexpr std::ptrdiff_t ahead = 512;
     int i = 0;
     for (; i + 4 <= wide; i += 4, out += 12, p += 4 * step) {
-        prefetchSpan(p, from, span);
+        if constexpr (ReadAhead) {
+            prefetchAt(p, step > 0 ? ahead : -ahead);
+        }
         std::uint32_t v0, v1, v2, v3;
         std::memcpy(&v0, p, 4);
         std::memcpy(&v1, p + step, 4);
@@ -740,8 +679,10 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
     const bool large = src.byteSize() > largeSource;
 #if defined(__x86_64__)
-    const StridedGather* const gather =
-        bytes == 3 && hasWideBytePermutes() ? stridedGathers.find(step) : nullptr;
+    std::optional<StridedGather> gather;
+    if (bytes == 3 && step >= 3 && step <= 12 && hasWideBytePermutes()) {
+        gather.emplace(step);
+    }
 #endif
     int previous = -1;
     const std::uint8_t* previousRow = nullptr;
@@ -754,9 +695,12 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             continue;
         }
         const std::uint8_t* in = src.row(sy);
-        // Sources larger than the caches come from memory: while a row is copied, the same
-        // stretch of the next sampled row is asked for.
-        const std::ptrdiff_t ahead = large && y + 1 < r.bottom ? src.row(sampleY(y + 1)) - in : 0;
+        if (large && y + 1 < r.bottom) {
+            // The next sampled row starts arriving while this one is copied.
+            const std::uint8_t* next = src.row(sampleY(y + 1)) + offsets[0];
+            prefetchAt(next, 0);
+            prefetchAt(next, 64);
+        }
         switch (bytes) {
         case 1:
             for (int i = 0; i < w; ++i) {
@@ -770,14 +714,16 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             break;
         case 3:
             if (step) {
+                int done = 0;
 #if defined(__x86_64__)
                 if (gather) {
-                    gatherStrided3(*gather, out, in + offsets[0], in + src.stride(), step, ahead,
-                                   w);
-                    break;
+                    done =
+                        gatherStrided3(*gather, out, in + offsets[0], in + src.stride(), step, w);
                 }
 #endif
-                copyStrided3(out, in + offsets[0], step, ahead, wide, w);
+                (large ? copyStrided3<true>
+                       : copyStrided3<false>)(out + 3 * done, in + offsets[0] + step * done, step,
+                                              std::max(wide - done, 0), w - done);
             } else {
                 copyPixels3(
                     out, in, [&](int i) { return offsets[i]; }, wide, w);
