@@ -78,6 +78,7 @@ void BM_OutOfCore(benchmark::State& state) {
     const double residentBefore = statusBytes("VmRSS");
     // The plain work is timed before and after, the better kept: a busy disk must not flatter.
     double plain = plainFiles(state, side);
+    const std::size_t usualBudget = TileBudget::Limit();
     TileBudget::SetLimit(budget);
     double spent = 0;
     for (auto _ : state) {
@@ -102,6 +103,7 @@ void BM_OutOfCore(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         spent = secondsSince(start);
     }
+    TileBudget::SetLimit(usualBudget);
     plain = std::min(plain, plainFiles(state, side));
     state.counters["x_plain_files"] = spent / plain;
     state.counters["plain_s"] = plain;
