@@ -45,8 +45,16 @@ std::string tempFolder() {
 
 constexpr double megabyte = 1024.0 * 1024.0;
 
+// Each timed run starts with the dirty pages of the runs before it written out, so that one
+// run's write-back does not land in the next one's time.
+void settle() {
+    sync();
+    sleep(1);
+}
+
 // Writes `side` rows of `side` bytes to a plain file, reads them back, and returns the seconds.
 double plainFiles(benchmark::State& state, int side) {
+    settle();
     std::vector<BYTE> row(static_cast<std::size_t>(side));
     const std::string path = tempFolder() + "/union-bench-plain.bin";
     const auto start = std::chrono::steady_clock::now();
@@ -82,6 +90,7 @@ void BM_OutOfCore(benchmark::State& state) {
     TileBudget::SetLimit(budget);
     double spent = 0;
     for (auto _ : state) {
+        settle();
         const auto start = std::chrono::steady_clock::now();
         TUnionBitmap image;
         image.Create(side, side, 8, nullptr);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -86,13 +87,16 @@ bool TUnionBitmap::LoadTileFromSwap(int index, COLORREF colour, int level, const
     TCorvaneBitmap& tile = *Tiles[level][index];
     const RECT& rect = TileRects[level][index];
     const bool paletted = BitsPerPixel == 8;
-    if (!tile.Create(rect.right - rect.left, rect.bottom - rect.top, BitsPerPixel,
-                     paletted ? palette : nullptr)) {
+    TTileState& state = TileStates[level][index];
+    // A block read from the swap file brings every byte, row padding included, so those pixels
+    // need not start zeroed; a blank tile's fill leaves the padding as it finds it.
+    const LONG kind = state.Blank ? TYPE_CONV : TYPE_CONV | TYPE_UNCLEARED;
+    if (!tile.Allocate(rect.right - rect.left, rect.bottom - rect.top, BitsPerPixel, kind,
+                       paletted ? palette : nullptr, Resolution)) {
         listRemove(level, index);
         return false;
     }
     admitted(index, level);
-    TTileState& state = TileStates[level][index];
     state.SwapClean = 0;
     if (state.Blank) {
         FillBitmap(tile.GetBitmapHandle(), BitsPerPixel <= 8 ? BackgroundColor : colour);
@@ -100,6 +104,13 @@ bool TUnionBitmap::LoadTileFromSwap(int index, COLORREF colour, int level, const
     }
     const bool read = SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) &&
                       tile.ReadFromHandle(SwapFile, 0);
+    if (!read) {
+        // A failed read leaves the tile as a fresh one: zero.
+        const _BITMAPHANDLE* record = tile.GetBitmapHandle();
+        if (BYTE* block = platform::toolkit::rowBlock(record)) {
+            std::memset(block, 0, static_cast<std::size_t>(record->BytesPerLine) * record->Height);
+        }
+    }
     state.SwapClean = read ? platform::toolkit::changeCount(tile.GetBitmapHandle()) : 0;
     return read;
 }

@@ -399,6 +399,18 @@ TEST_F(UnionTest, MissingSwapFileKeepsTilesResident) {
     std::filesystem::create_directory(temp.path());
 }
 
+TEST_F(UnionTest, ATileThatCannotBeReadBackComesBackZeroed) {
+    TUnionBitmap image;
+    ASSERT_TRUE(image.Create(480, 10, 24, nullptr));
+    writePattern(image, 2);
+    image.SwapOutAll();
+    std::filesystem::resize_file(native(image.SwapPath), 200); // the block is cut short
+    EXPECT_FALSE(image.LoadTileFromSwap(0, image.BackgroundColor, 0, nullptr));
+    ASSERT_TRUE(image.BeginRowAccess());
+    EXPECT_EQ(image.GetRow(9)[1400], 0);
+    image.EndRowAccess();
+}
+
 TEST_F(UnionTest, PaletteAndWholeImageCalls) {
     RGBQUAD palette[256];
     for (int i = 0; i < 256; ++i) {

@@ -12,7 +12,7 @@ constexpr int maxSide = 1 << 20;
 } // namespace
 
 std::shared_ptr<Surface> Surface::create(int width, int height, int bpp, bool topDown, bool is565,
-                                         bool monoDdb) {
+                                         bool monoDdb, bool cleared) {
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
         return nullptr;
     }
@@ -24,7 +24,7 @@ std::shared_ptr<Surface> Surface::create(int width, int height, int bpp, bool to
         return nullptr;
     }
     const auto bytes = static_cast<std::size_t>(stride * height);
-    auto* bits = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    auto* bits = static_cast<std::uint8_t*>(cleared ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!bits) {
         return nullptr;
     }

@@ -28,9 +28,11 @@ inline COLORREF colorOf(Rgb c) {
 
 class Surface {
 public:
-    // Null when the size is refused (non-positive, or too large to address).
+    // Null when the size is refused (non-positive, or too large to address). The pixels start
+    // zeroed unless `cleared` is false (for callers that write every byte at once).
     static std::shared_ptr<Surface> create(int width, int height, int bpp, bool topDown,
-                                           bool is565 = false, bool monoDdb = false);
+                                           bool is565 = false, bool monoDdb = false,
+                                           bool cleared = true);
     // A copy with pixels of its own; throws std::bad_alloc when they cannot be had.
     Surface(const Surface& other);
     Surface& operator=(const Surface&) = delete;

@@ -70,6 +70,27 @@ using platform::toolkit::BitmapData;
 using platform::toolkit::dataOf;
 namespace gdi = platform::gdi;
 
+namespace {
+
+// Rows are mostly read and written in order, often many records in turn (the tiles of an image
+// row), more streams than the processor follows on its own: ask for the next row of this record
+// now, so that it is near when its turn comes.
+void prefetchNextRow(const gdi::Surface& surface, LONG row, DWORD bytes, bool forWriting) {
+    if (row + 1 >= surface.height()) {
+        return;
+    }
+    const std::uint8_t* next = surface.row(static_cast<int>(row) + 1);
+    for (DWORD at = 0; at < bytes; at += 64) {
+        if (forWriting) {
+            __builtin_prefetch(next + at, 1);
+        } else {
+            __builtin_prefetch(next + at, 0);
+        }
+    }
+}
+
+} // namespace
+
 int LockBitmap(pBITMAPHANDLE bitmap) {
     if (!dataOf(bitmap)) {
         return FAILURE;
@@ -110,7 +131,8 @@ int AllocateBitmap(pBITMAPHANDLE bitmap, UINT structSize, LONG kind, LONG width,
     }
     std::shared_ptr<gdi::Surface> surface;
     platform::toolkit::guarded([&] {
-        surface = gdi::Surface::create(width, height, bitsPerPixel, true);
+        surface = gdi::Surface::create(width, height, bitsPerPixel, true, false, false,
+                                       (kind & TYPE_UNCLEARED) == 0);
         return SUCCESS;
     });
     if (!surface) {
@@ -124,7 +146,7 @@ int AllocateBitmap(pBITMAPHANDLE bitmap, UINT structSize, LONG kind, LONG width,
     }
     const LONG xres = bitmap->Allocated ? bitmap->XResolution : 0;
     const LONG yres = bitmap->Allocated ? bitmap->YResolution : 0;
-    platform::toolkit::attachSurface(bitmap, std::move(surface), kind);
+    platform::toolkit::attachSurface(bitmap, std::move(surface), kind & ~TYPE_UNCLEARED);
     bitmap->ViewPerspective = viewPerspective;
     bitmap->XResolution = xres > 0 ? xres : 150;
     bitmap->YResolution = yres > 0 ? yres : 150;
@@ -244,6 +266,7 @@ LONG GetBitmapRow(pBITMAPHANDLE bitmap, void* buffer, LONG row, DWORD bytes) {
     }
     const DWORD n = std::min<DWORD>(bytes, static_cast<DWORD>(bitmap->BytesPerLine));
     std::memcpy(buffer, data->surface->row(row), n);
+    prefetchNextRow(*data->surface, row, n, false);
     return static_cast<LONG>(n);
 }
 
@@ -255,6 +278,7 @@ LONG PutBitmapRow(pBITMAPHANDLE bitmap, const void* buffer, LONG row, DWORD byte
     ++data->changes;
     const DWORD n = std::min<DWORD>(bytes, static_cast<DWORD>(bitmap->BytesPerLine));
     std::memcpy(data->surface->row(row), buffer, n);
+    prefetchNextRow(*data->surface, row, n, true);
     return static_cast<LONG>(n);
 }
 

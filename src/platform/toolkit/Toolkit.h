@@ -88,6 +88,9 @@ inline constexpr LONG BOTTOM_LEFT = 4;
 // Allocation kinds: ordinary images, and the loader's temporary records. Both live in memory.
 inline constexpr LONG TYPE_CONV = 1;
 inline constexpr LONG TYPE_LOADER = 128;
+// Added to a kind: the pixels start undefined instead of zeroed, for a caller that fills or reads
+// every byte at once. The record keeps the kind without it.
+inline constexpr LONG TYPE_UNCLEARED = 0x1000;
 
 // Row order of a record's pixels: rows are stored top-down, pixels blue, green, red.
 inline constexpr LONG ORDER_BGR = 1;

@@ -29,6 +29,11 @@ TEST(Record, AllocateFillsTheMembersAndRefusesBadArguments) {
     EXPECT_EQ(r->BitsPerPixel, 24);
     EXPECT_EQ(r->BytesPerLine, 16);
     EXPECT_EQ(r->ViewPerspective, TOP_LEFT);
+    Record uncleared;
+    ASSERT_EQ(AllocateBitmap(&uncleared, BITMAPHANDLE_SIZE, TYPE_CONV | TYPE_UNCLEARED, 5, 3, 8,
+                             ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0),
+              SUCCESS);
+    EXPECT_EQ(uncleared->AllocationKind, TYPE_CONV);
     Record bad;
     EXPECT_LT(
         AllocateBitmap(&bad, 100, TYPE_CONV, 5, 3, 24, ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0),
