@@ -239,17 +239,28 @@ private:
 
 } // namespace
 
-String TRegIniFile::ReadString(const String& section, const String& ident, const String& fallback) {
+template <typename Read> bool TRegIniFile::readSection(const String& section, Read read) {
     SectionScope scope(openRelative(section, false, KEY_READ, nullptr));
     if (!scope.key()) {
-        return fallback;
+        return false;
     }
     TRegistry reader(KEY_READ);
     reader.SetRootKey(scope.key());
-    if (!reader.OpenKey(u"", false) || !reader.ValueExists(ident)) {
-        return fallback;
+    if (!reader.OpenKey(u"", false)) {
+        return false;
     }
-    return reader.ReadString(ident);
+    read(reader);
+    return true;
+}
+
+String TRegIniFile::ReadString(const String& section, const String& ident, const String& fallback) {
+    String value = fallback;
+    readSection(section, [&](TRegistry& reader) {
+        if (reader.ValueExists(ident)) {
+            value = reader.ReadString(ident);
+        }
+    });
+    return value;
 }
 
 void TRegIniFile::WriteString(const String& section, const String& ident, const String& value) {
@@ -264,19 +275,16 @@ void TRegIniFile::WriteString(const String& section, const String& ident, const 
 }
 
 int TRegIniFile::ReadInteger(const String& section, const String& ident, int fallback) {
-    SectionScope scope(openRelative(section, false, KEY_READ, nullptr));
-    if (!scope.key()) {
-        return fallback;
-    }
-    TRegistry reader(KEY_READ);
-    reader.SetRootKey(scope.key());
-    if (!reader.OpenKey(u"", false) || !reader.ValueExists(ident)) {
-        return fallback;
-    }
-    if (reader.GetDataType(ident) == rdString) {
-        return StrToIntDef(reader.ReadString(ident), fallback);
-    }
-    return reader.ReadInteger(ident);
+    int value = fallback;
+    readSection(section, [&](TRegistry& reader) {
+        if (!reader.ValueExists(ident)) {
+            return;
+        }
+        value = reader.GetDataType(ident) == rdString
+                    ? StrToIntDef(reader.ReadString(ident), fallback)
+                    : reader.ReadInteger(ident);
+    });
+    return value;
 }
 
 void TRegIniFile::WriteInteger(const String& section, const String& ident, int value) {
@@ -285,13 +293,7 @@ void TRegIniFile::WriteInteger(const String& section, const String& ident, int v
 
 void TRegIniFile::ReadSection(const String& section, std::vector<String>& idents) {
     idents.clear();
-    SectionScope scope(openRelative(section, false, KEY_READ, nullptr));
-    if (scope.key()) {
-        TRegistry reader(KEY_READ);
-        reader.SetRootKey(scope.key());
-        reader.OpenKey(u"", false);
-        reader.GetValueNames(idents);
-    }
+    readSection(section, [&](TRegistry& reader) { reader.GetValueNames(idents); });
 }
 
 void TRegIniFile::ReadSections(std::vector<String>& sections) {

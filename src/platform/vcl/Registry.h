@@ -78,5 +78,8 @@ public:
     bool ValueExists(const String& section, const String& ident);
 
 private:
+    // Runs `read` on a reader of the section's subkey; false when the section is absent.
+    template <typename Read> bool readSection(const String& section, Read read);
+
     String fileName_;
 };
