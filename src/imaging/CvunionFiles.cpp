@@ -260,13 +260,9 @@ bool TUnionBitmap::ReadFromStream(HANDLE file, int mode, StatusProgress* progres
             if (IsTileLoaded(index, level)) {
                 FillBitmap(Tiles[level][index]->GetBitmapHandle(), BackgroundColor);
             }
-            state.SwapClean = 0;
             return true;
         }
         EnsureTile(index, level);
-        // The pixels change under the tile (a raw block cut short in part): its swap block no
-        // longer holds them.
-        state.SwapClean = 0;
         if (!IsTileLoaded(index, level) || !Tiles[level][index]->ReadFromHandle(file, mode)) {
             return false;
         }
