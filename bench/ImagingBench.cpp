@@ -2,6 +2,7 @@
 // against libtiff's own decode of the same file. Each case reports its ratio to the baseline.
 
 #include "Ratio.h"
+#include "RgbTiff.h"
 #include "imaging/Compress.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Handles.h"
@@ -114,14 +115,7 @@ std::string bigTiff(bool tiled) {
     if (std::filesystem::exists(path)) {
         return path;
     }
-    TIFF* t = TIFFOpen(path.c_str(), "w8");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFF* t = openRgbTiff(path, "w8", side);
     auto fill = [](std::uint8_t* row, int y, int x0, int count) {
         for (int x = 0; x < count; ++x) {
             const int gx = x0 + x;

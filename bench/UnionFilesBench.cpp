@@ -4,6 +4,7 @@
 // reported beside the budget. The file and the swap file live in a folder under /tmp that the
 // run deletes.
 
+#include "RgbTiff.h"
 #include "imaging/Cvunion.h"
 #include "platform/kernel/Text.h"
 
@@ -31,14 +32,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // A smooth colour ramp with a little noise, so that LZW has work of the usual kind.
 void writeTiff(const std::string& path) {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFF* t = openRgbTiff(path, "w", side);
     TIFFSetField(t, TIFFTAG_TILEWIDTH, tileEdge);
     TIFFSetField(t, TIFFTAG_TILELENGTH, tileEdge);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
