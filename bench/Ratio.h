@@ -25,24 +25,22 @@ inline double secondsOf(const std::function<void()>& work, int repeat) {
     return best;
 }
 
-// Runs `work` in the benchmark loop and sets counter `name` to its time over the baseline's.
-// The baseline is timed before and after, the better kept, so a busy moment on a shared
-// machine does not flatter the ratio.
+// Runs `work` in the benchmark loop, then times it and the baseline in alternating rounds of
+// `repeat` calls and sets counter `name` to the best work round over the best baseline round. A
+// busy moment on a shared machine slows a round and never speeds one up, so the best of each,
+// measured side by side, is the fair comparison.
 inline void reportRatio(benchmark::State& state, const std::string& name,
                         const std::function<void()>& baseline, int repeat,
                         const std::function<void()>& work) {
-    const double before = secondsOf(baseline, repeat);
-    double spent = 0;
-    long long runs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         work();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        spent += d.count();
-        ++runs;
     }
-    const double base = std::min(before, secondsOf(baseline, repeat));
-    state.counters[name] = (spent / static_cast<double>(runs)) / base;
+    double base = 1e30, spent = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        base = std::min(base, secondsOf(baseline, repeat));
+        spent = std::min(spent, secondsOf(work, repeat));
+    }
+    state.counters[name] = spent / base;
     state.counters[name + "_base_us"] = base * 1e6;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/gdi/RasterOps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -337,6 +338,12 @@ void expandBytes(const std::uint32_t* __restrict table, const std::uint8_t* __re
     std::memcpy(out, &table[in[i]], 3);
 }
 
+// Asks for the cache line `offset` bytes from p; the address may lie outside any buffer, so it is
+// formed as a number rather than by pointer arithmetic.
+void prefetchAt(const void* p, std::ptrdiff_t offset) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + offset));
+}
+
 #if defined(__x86_64__)
 
 // The same expansion 64 pixels at a time where the processor has byte permutes over whole 64-byte
@@ -410,9 +417,10 @@ bool hasWideBytePermutes() {
 
 // Copies and shrinks by up to four of three-byte pixels, at a fixed step of `step` bytes (3 to 12),
 // gather with one two-register byte permute: `per` pixels come from 128 source bytes and go out in
-// one 64-byte store, whose bytes past them the next step rewrites. Larger steps use too little of
-// each load to gain. Steps run while the store stays inside the w pixels and the reads inside the
-// source row; returns the pixels done.
+// one 64-byte store, whose bytes past them later pixels of the row rewrite. Larger steps use too
+// little of each load to gain. Steps run while they stay inside the `count` pixels of the run, the
+// store inside the `room` pixels left in the row and the reads inside the source row; returns the
+// pixels done.
 struct StridedGather {
     alignas(64) std::uint8_t index[64] = {};
     int per = 0;
@@ -424,12 +432,17 @@ struct StridedGather {
     }
 };
 
+template <bool ReadAhead>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int
 gatherStrided3(const StridedGather& g, std::uint8_t* out, const std::uint8_t* p,
-               const std::uint8_t* rowEnd, std::ptrdiff_t step, int w) {
+               const std::uint8_t* rowEnd, std::ptrdiff_t step, int count, int room) {
     const __m512i index = _mm512_load_si512(g.index);
     int i = 0;
-    while (3 * i + 64 <= 3 * w && rowEnd - p >= 128) {
+    while (i + g.per <= count && 3 * i + 64 <= 3 * room && rowEnd - p >= 128) {
+        if constexpr (ReadAhead) {
+            prefetchAt(p, 1024);
+            prefetchAt(p, 1088);
+        }
         const __m512i a = _mm512_loadu_si512(p), b = _mm512_loadu_si512(p + 64);
         _mm512_storeu_si512(out, _mm512_permutex2var_epi8(a, index, b));
         i += g.per;
@@ -563,12 +576,6 @@ void copyPixels3(std::uint8_t* __restrict out, const std::uint8_t* __restrict in
     }
 }
 
-// Asks for the cache line `offset` bytes from p; the address may lie outside any buffer, so it is
-// formed as a number rather than by pointer arithmetic.
-void prefetchAt(const void* p, std::ptrdiff_t offset) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + offset));
-}
-
 // Pixels of three bytes taken every `step` bytes from p, as copyPixels3 does. Sources far larger
 // than the caches are read a row at a time, so there the reads run ahead of the copy.
 template <bool ReadAhead>
@@ -600,6 +607,33 @@ void copyStrided3(std::uint8_t* __restrict out, const std::uint8_t* __restrict p
 
 // Sources beyond this size are taken to live outside the caches.
 constexpr std::size_t largeSource = std::size_t{8} << 20;
+
+// Columns sampled at one fixed step of `step` bytes.
+struct ColumnRun {
+    int first = 0;
+    int count = 0;
+    std::ptrdiff_t step = 0;
+};
+
+// The row's columns cut where the step between neighbours changes; reused from call to call.
+const std::vector<ColumnRun>& columnRuns(const std::size_t* offsets, int w) {
+    thread_local std::vector<ColumnRun> runs;
+    runs.clear();
+    const auto gap = [&](int i) {
+        return static_cast<std::ptrdiff_t>(offsets[i]) -
+               static_cast<std::ptrdiff_t>(offsets[i - 1]);
+    };
+    for (int i = 0; i < w;) {
+        const std::ptrdiff_t step = i + 1 < w ? gap(i + 1) : 0;
+        int j = i + 1;
+        while (j < w && gap(j) == step) {
+            ++j;
+        }
+        runs.push_back({i, j - i, step});
+        i = j;
+    }
+    return runs;
+}
 
 // Column offsets reused from call to call, so that a small stretch allocates nothing.
 std::vector<std::size_t>& offsetBuffer(std::size_t n) {
@@ -661,14 +695,6 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
         }
         offsets[i] = static_cast<std::size_t>(sx) * bytes;
     }
-    // Whole-number shrinks sample at a fixed step.
-    long long step =
-        w > 1 ? static_cast<long long>(offsets[1]) - static_cast<long long>(offsets[0]) : 0;
-    for (int i = 1; i < w && step; ++i) {
-        if (static_cast<long long>(offsets[i]) - static_cast<long long>(offsets[i - 1]) != step) {
-            step = 0;
-        }
-    }
     // Three-byte pixels before the last whose four-byte read stays inside the source row.
     int wide = 0;
     if (bytes == 3) {
@@ -678,10 +704,18 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
     }
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bytes;
     const bool large = src.byteSize() > largeSource;
+    // Shrinks sample three-byte pixels at a fixed step in long runs: a whole-number factor in one,
+    // others between the few columns where the step changes. Growing rows have short runs.
+    const std::vector<ColumnRun>& runs = columnRuns(offsets, w);
+    const bool inRuns = bytes == 3 && runs.size() * 16 <= static_cast<std::size_t>(w);
 #if defined(__x86_64__)
-    std::optional<StridedGather> gather;
-    if (bytes == 3 && step >= 3 && step <= 12 && hasWideBytePermutes()) {
-        gather.emplace(step);
+    std::array<std::optional<StridedGather>, 13> gathers;
+    if (inRuns && hasWideBytePermutes()) {
+        for (const ColumnRun& run : runs) {
+            if (run.step >= 3 && run.step <= 12 && !gathers[run.step]) {
+                gathers[run.step].emplace(run.step);
+            }
+        }
     }
 #endif
     int previous = -1;
@@ -698,8 +732,9 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
         if (large && y + 1 < r.bottom) {
             // The next sampled row starts arriving while this one is copied.
             const std::uint8_t* next = src.row(sampleY(y + 1)) + offsets[0];
-            prefetchAt(next, 0);
-            prefetchAt(next, 64);
+            for (std::ptrdiff_t ahead = 0; ahead < 1024; ahead += 64) {
+                prefetchAt(next, mirrorX ? -ahead : ahead);
+            }
         }
         switch (bytes) {
         case 1:
@@ -713,17 +748,25 @@ bool fastStretch(const BlitSetup& setup, Surface& dst, const RECT& r, const Surf
             }
             break;
         case 3:
-            if (step) {
-                int done = 0;
+            if (inRuns) {
+                for (const ColumnRun& run : runs) {
+                    std::uint8_t* const o = out + 3 * run.first;
+                    const std::uint8_t* const p = in + offsets[run.first];
+                    int done = 0;
 #if defined(__x86_64__)
-                if (gather) {
-                    done =
-                        gatherStrided3(*gather, out, in + offsets[0], in + src.stride(), step, w);
-                }
+                    if (run.step >= 3 && run.step <= 12 && gathers[run.step]) {
+                        done = (large ? gatherStrided3<true>
+                                      : gatherStrided3<false>)(*gathers[run.step], o, p,
+                                                               in + src.stride(), run.step,
+                                                               run.count, w - run.first);
+                    }
 #endif
-                (large ? copyStrided3<true>
-                       : copyStrided3<false>)(out + 3 * done, in + offsets[0] + step * done, step,
-                                              std::max(wide - done, 0), w - done);
+                    const int left = run.count - done;
+                    (large ? copyStrided3<true>
+                           : copyStrided3<false>)(o + 3 * done, p + run.step * done, run.step,
+                                                  std::clamp(wide - run.first - done, 0, left),
+                                                  left);
+                }
             } else {
                 copyPixels3(
                     out, in, [&](int i) { return offsets[i]; }, wide, w);

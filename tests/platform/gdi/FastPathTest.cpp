@@ -58,7 +58,7 @@ TEST(FastPaths, MatchTheGeneralPath) {
         // Some rounds blit whole rows of equal sizes, which the fast paths treat as one block.
         const bool wholeRows = rnd.range(0, 3) == 0;
         const auto extent = [&] {
-            return wide ? rnd.range(64, 200) : rnd.range(1, 70);
+            return wide ? rnd.range(64, 400) : rnd.range(1, 70);
         };
         const int sw = extent(), sh = rnd.range(1, 12);
         const int dw = wholeRows ? sw : extent(), dh = rnd.range(1, 12);
