@@ -418,9 +418,9 @@ bool hasWideBytePermutes() {
 // Copies and shrinks by up to four of three-byte pixels, at a fixed step of `step` bytes (3 to 12),
 // gather with one two-register byte permute: `per` pixels come from 128 source bytes and go out in
 // one 64-byte store, whose bytes past them later pixels of the row rewrite. Larger steps use too
-// little of each load to gain. Steps run while they stay inside the `count` pixels of the run, the
-// store inside the `room` pixels left in the row and the reads inside the source row; returns the
-// pixels done.
+// little of each load to gain. Whole steps run while the store stays inside the `room` pixels left
+// in the row and the reads inside the source row; masked steps finish the `count` pixels of the
+// run.
 struct StridedGather {
     alignas(64) std::uint8_t index[64] = {};
     int per = 0;
@@ -448,6 +448,21 @@ gatherStrided3(const StridedGather& g, std::uint8_t* out, const std::uint8_t* p,
         i += g.per;
         p += g.per * step;
         out += 3 * g.per;
+    }
+    // The run's last pixels: the loads and the store are masked to the bytes that are theirs.
+    while (i < count) {
+        const int k = std::min(g.per, count - i);
+        const int need = (k - 1) * static_cast<int>(step) + 3;
+        const auto firstBytes = [](int n) {
+            return n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+        };
+        const __m512i a = _mm512_maskz_loadu_epi8(firstBytes(need), p);
+        const __m512i b = need > 64 ? _mm512_maskz_loadu_epi8(firstBytes(need - 64), p + 64)
+                                    : _mm512_setzero_si512();
+        _mm512_mask_storeu_epi8(out, firstBytes(3 * k), _mm512_permutex2var_epi8(a, index, b));
+        i += k;
+        p += k * step;
+        out += 3 * k;
     }
     return i;
 }
