@@ -84,11 +84,12 @@ void BM_OutOfCore(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     const std::size_t budget = std::size_t{512} << 20;
     const double residentBefore = statusBytes("VmRSS");
-    // The plain work is timed before and after, the better kept: a busy disk must not flatter.
+    // Each side is timed twice, the better kept: the first run of either may meet a busy disk or
+    // memory the machine has not yet handed to the process.
     double plain = plainFiles(state, side);
     const std::size_t usualBudget = TileBudget::Limit();
     TileBudget::SetLimit(budget);
-    double spent = 0;
+    double spent = 1e30;
     for (auto _ : state) {
         settle();
         const auto start = std::chrono::steady_clock::now();
@@ -110,7 +111,7 @@ void BM_OutOfCore(benchmark::State& state) {
         }
         image.EndRowAccess();
         benchmark::DoNotOptimize(sum);
-        spent = secondsSince(start);
+        spent = std::min(spent, secondsSince(start));
     }
     TileBudget::SetLimit(usualBudget);
     plain = std::min(plain, plainFiles(state, side));
@@ -120,7 +121,7 @@ void BM_OutOfCore(benchmark::State& state) {
     state.counters["budget_MB"] = static_cast<double>(budget) / megabyte;
     state.counters["peak_over_start_MB"] = (statusBytes("VmHWM") - residentBefore) / megabyte;
 }
-BENCHMARK(BM_OutOfCore)->Arg(60000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OutOfCore)->Arg(60000)->Iterations(2)->Unit(benchmark::kSecond);
 
 void BM_RowPass(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));

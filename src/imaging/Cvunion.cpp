@@ -20,6 +20,8 @@ namespace {
 constexpr int swapHeaderLength = 100;
 // Names tried when the swap file's name turns out to be taken at creation.
 constexpr int swapNameAttempts = 64;
+// Evicted tiles' blocks waiting to be written: the memory an image holds beyond its tile budget.
+constexpr std::size_t swapQueueBytes = std::size_t{16} << 20;
 // Largest side an image may have; the toolkit holds no larger tile or region.
 constexpr int maxSide = 1 << 20;
 
@@ -163,6 +165,7 @@ void TUnionBitmap::openSwapFile(std::int64_t length) {
     SetFilePointerEx(SwapFile, 0, nullptr, FILE_BEGIN);
     WriteFile(SwapFile, header, sizeof header, &written, nullptr);
     SetFilePointerEx(SwapFile, 0, nullptr, FILE_BEGIN);
+    swapWriter_ = std::make_unique<SwapWriter>(SwapFile, swapQueueBytes);
 }
 
 void TUnionBitmap::Clear() {
@@ -185,6 +188,7 @@ void TUnionBitmap::Clear() {
     }
     RegionHolder.reset();
     Palette.reset();
+    swapWriter_.reset();
     if (SwapFile != INVALID_HANDLE_VALUE) {
         CloseHandle(SwapFile);
         SwapFile = INVALID_HANDLE_VALUE;

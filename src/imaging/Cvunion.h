@@ -18,6 +18,7 @@
 #include "imaging/Cvmemory.h"
 #include "imaging/Cvunionundo.h"
 #include "imaging/MorvexBitmap.h"
+#include "imaging/SwapWriter.h"
 #include "imaging/TileBudget.h"
 
 #include <array>
@@ -67,6 +68,8 @@ public:
     bool LoadTileFromSwap(int index, COLORREF colour, int level, const RGBQUAD* palette);
     void MakeRoom(int index, int level);
     bool EvictOne(int level);
+    // Evicted tiles' blocks are written behind the caller's back; SwapOutLevel and SwapOutAll
+    // return once every block is in the swap file.
     bool SwapOutTile(int index, int level);
     void SwapOutLevel(int level);
     void SwapOutAll();
@@ -174,4 +177,6 @@ private:
     std::array<std::unique_ptr<TCorvaneBitmap[]>, UnionLevelCount> store_;
     std::array<std::vector<int>, UnionLevelCount> listed_; // position in TileLists, or -1
     std::array<std::vector<TileBudget::Node>, UnionLevelCount> nodes_;
+    // Writes evicted tiles' blocks into SwapFile behind the work that evicted them.
+    std::unique_ptr<SwapWriter> swapWriter_;
 };

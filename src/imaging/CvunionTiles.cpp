@@ -15,6 +15,14 @@
 
 namespace {
 
+// The bytes of a resident tile's pixel block.
+std::size_t blockBytesOf(TCorvaneBitmap& tile) {
+    const _BITMAPHANDLE* record = tile.GetBitmapHandle();
+    return record ? static_cast<std::size_t>(record->BytesPerLine) *
+                        static_cast<std::size_t>(record->Height)
+                  : 0;
+}
+
 // Stamps tiles as they become resident, shared by every image; the first stamp is 1.
 std::uint32_t residencyCounter = 0;
 
@@ -100,6 +108,12 @@ bool TUnionBitmap::LoadTileFromSwap(int index, COLORREF colour, int level, const
     state.SwapClean = 0;
     if (state.Blank) {
         FillBitmap(tile.GetBitmapHandle(), BitsPerPixel <= 8 ? BackgroundColor : colour);
+        return true;
+    }
+    // A block whose write failed is still in memory and comes back from there; the file does
+    // not hold it, so the tile does not match the swap.
+    BYTE* block = platform::toolkit::rowBlock(tile.GetBitmapHandle());
+    if (swapWriter_ && swapWriter_->Settle(state.SwapOffset, block, blockBytesOf(tile))) {
         return true;
     }
     const bool read = SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) &&
@@ -208,9 +222,17 @@ bool TUnionBitmap::SwapOutTile(int index, int level) {
     const bool current =
         state.SwapClean != 0 && state.SwapClean == platform::toolkit::changeCount(&tile.Handle);
     if (!TileStates[0][index].Blank && !current) {
-        if (!SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) ||
-            !tile.WriteToHandle(SwapFile, 0)) {
-            return false;
+        const BYTE* block = platform::toolkit::rowBlock(tile.GetBitmapHandle());
+        if (block && swapWriter_) {
+            swapWriter_->Write(state.SwapOffset, block, blockBytesOf(tile));
+        } else {
+            if (swapWriter_) {
+                swapWriter_->Settle(state.SwapOffset, nullptr, 0);
+            }
+            if (!SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) ||
+                !tile.WriteToHandle(SwapFile, 0)) {
+                return false;
+            }
         }
     }
     state.SwapClean = 0;
@@ -234,6 +256,9 @@ void TUnionBitmap::SwapOutLevel(int level) {
         listRemove(level, index);
         Tiles[level][index]->InUse = 0;
         SwapOutTile(index, level);
+    }
+    if (swapWriter_) {
+        swapWriter_->Flush();
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include "platform/kernel/Files.h"
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sys/resource.h>
 
 using testing_support::readFile;
 using testing_support::writeFile;
@@ -409,6 +412,33 @@ TEST_F(UnionTest, ATileThatCannotBeReadBackComesBackZeroed) {
     ASSERT_TRUE(image.BeginRowAccess());
     EXPECT_EQ(image.GetRow(9)[1400], 0);
     image.EndRowAccess();
+}
+
+// A swap file that refuses a block (here: past the process's file size limit) loses no pixels:
+// the evicted tile comes back from memory, and is written once the file takes it again.
+TEST_F(UnionTest, ATileWhoseBlockCannotBeWrittenKeepsItsPixels) {
+    TUnionBitmap image;
+    ASSERT_TRUE(image.Create(480, 960, 24, nullptr));
+    writePattern(image, 5);
+    const auto written = readRows(image);
+    rlimit usual{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+    const auto refused = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = usual;
+    small.rlim_cur = static_cast<rlim_t>(image.TileStates[0][1].SwapOffset);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    image.SwapOutAll(); // tile 0's block fits below the limit, tile 1's does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &usual), 0);
+    std::signal(SIGXFSZ, refused);
+    EXPECT_EQ(residentTiles(image, 0), 0);
+    EXPECT_EQ(readRows(image), written);
+    image.SwapOutAll();
+    std::ifstream swap(native(image.SwapPath), std::ios::binary);
+    std::string block(image.TileStates[0][1].BlockSize, '\0');
+    swap.seekg(image.TileStates[0][1].SwapOffset);
+    ASSERT_TRUE(swap.read(block.data(), static_cast<std::streamsize>(block.size())));
+    EXPECT_NE(block, std::string(block.size(), '\0')); // the block is in the file now
+    EXPECT_EQ(readRows(image), written);
 }
 
 TEST_F(UnionTest, PaletteAndWholeImageCalls) {

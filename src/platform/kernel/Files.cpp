@@ -17,6 +17,14 @@ using platform::kernel::failWithErrno;
 
 namespace {
 
+// The position an OVERLAPPED names; unused without one.
+off_t positionOf(const OVERLAPPED* overlapped) {
+    return overlapped
+               ? static_cast<off_t>((static_cast<std::uint64_t>(overlapped->OffsetHigh) << 32) |
+                                    overlapped->Offset)
+               : 0;
+}
+
 // Marker bytes for share modes: each open holds a shared lock on the bytes of the access it has
 // and of the sharing it refuses; a new open that conflicts finds another description's lock there.
 constexpr off_t markerBase = std::numeric_limits<off_t>::max() - 64;
@@ -196,7 +204,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     return handle;
 }
 
-BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, OVERLAPPED*) {
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+              OVERLAPPED* overlapped) {
     if (bytesRead) {
         *bytesRead = 0;
     }
@@ -205,9 +214,11 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
         return FALSE;
     }
     auto* out = static_cast<char*>(buffer);
+    const off_t at = positionOf(overlapped);
     DWORD done = 0;
     while (done < bytesToRead) {
-        const ssize_t n = read(file->fd, out + done, bytesToRead - done);
+        const ssize_t n = overlapped ? pread(file->fd, out + done, bytesToRead - done, at + done)
+                                     : read(file->fd, out + done, bytesToRead - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -222,11 +233,14 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
             *bytesRead = done;
         }
     }
+    if (overlapped) {
+        overlapped->InternalHigh = done;
+    }
     return TRUE;
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
-               OVERLAPPED*) {
+               OVERLAPPED* overlapped) {
     if (bytesWritten) {
         *bytesWritten = 0;
     }
@@ -235,9 +249,11 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
         return FALSE;
     }
     const auto* in = static_cast<const char*>(buffer);
+    const off_t at = positionOf(overlapped);
     DWORD done = 0;
     while (done < bytesToWrite) {
-        const ssize_t n = write(file->fd, in + done, bytesToWrite - done);
+        const ssize_t n = overlapped ? pwrite(file->fd, in + done, bytesToWrite - done, at + done)
+                                     : write(file->fd, in + done, bytesToWrite - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -248,6 +264,9 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesW
         if (bytesWritten) {
             *bytesWritten = done;
         }
+    }
+    if (overlapped) {
+        overlapped->InternalHigh = done;
     }
     return TRUE;
 }

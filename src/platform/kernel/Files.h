@@ -34,7 +34,16 @@ inline constexpr DWORD FILE_END = 2;
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
-struct OVERLAPPED;
+// With an OVERLAPPED, ReadFile and WriteFile work at the 64-bit position Offset/OffsetHigh,
+// report the bytes moved in InternalHigh and leave the file pointer where it was, so that one
+// thread may write blocks of a file while another seeks and reads in it.
+struct OVERLAPPED {
+    std::uint64_t Internal = 0;
+    std::uint64_t InternalHigh = 0;
+    DWORD Offset = 0;
+    DWORD OffsetHigh = 0;
+    HANDLE hEvent = nullptr;
+};
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,

@@ -125,6 +125,32 @@ TEST(Files, ReadWriteSeekAndSizeWithSixtyFourBitOffsets) {
     EXPECT_EQ(done, 0u);
 }
 
+TEST(Files, OverlappedPositionsLeaveTheFilePointerAlone) {
+    TempFolder folder;
+    Handle file = open(folder.wide("f.bin"), readWrite, 0, CREATE_NEW);
+    ASSERT_TRUE(file.valid());
+    DWORD moved = 0;
+    ASSERT_TRUE(WriteFile(file.h, "abcdef", 6, &moved, nullptr));
+    OVERLAPPED at;
+    at.Offset = 2;
+    at.OffsetHigh = 1; // 4 GB + 2
+    ASSERT_TRUE(WriteFile(file.h, "XY", 2, &moved, &at));
+    EXPECT_EQ(at.InternalHigh, 2u);
+    LONGLONG position = -1;
+    ASSERT_TRUE(SetFilePointerEx(file.h, 0, &position, FILE_CURRENT));
+    EXPECT_EQ(position, 6); // where the plain write left it
+    char back[3] = {};
+    ASSERT_TRUE(ReadFile(file.h, back, 2, &moved, &at));
+    EXPECT_STREQ(back, "XY");
+    ASSERT_TRUE(ReadFile(file.h, back, 2, &moved, nullptr)); // at the end of "abcdef"
+    EXPECT_EQ(moved, 2u);
+    EXPECT_EQ(back[0], '\0');
+    at = OVERLAPPED{};
+    at.Offset = 1;
+    ASSERT_TRUE(ReadFile(file.h, back, 2, &moved, &at));
+    EXPECT_STREQ(back, "bc");
+}
+
 TEST(Files, AccessRightsLimitWhatAHandleMayDo) {
     TempFolder folder;
     writeFile(folder.file("f"), "data");
