@@ -24,12 +24,12 @@ std::shared_ptr<Surface> Surface::create(int width, int height, int bpp, bool to
         return nullptr;
     }
     const auto bytes = static_cast<std::size_t>(stride * height);
-    auto* bits = static_cast<std::uint8_t*>(cleared ? std::calloc(bytes, 1) : std::malloc(bytes));
+    std::uint8_t* bits = allocateBlock(bytes, cleared);
     if (!bits) {
         return nullptr;
     }
     std::shared_ptr<Surface> s(new Surface);
-    s->bits_.reset(bits);
+    s->bits_ = {bits, FreeBits{bytes}};
     s->byteSize_ = bytes;
     s->width_ = width;
     s->height_ = height;
@@ -51,7 +51,7 @@ Surface::Surface(const Surface& other)
     : width_(other.width_), height_(other.height_), bpp_(other.bpp_), stride_(other.stride_),
       topDown_(other.topDown_), is565_(other.is565_), monoDdb_(other.monoDdb_),
       tableVersion_(other.tableVersion_),
-      bits_(static_cast<std::uint8_t*>(std::malloc(other.byteSize_ ? other.byteSize_ : 1))),
+      bits_(allocateBlock(other.byteSize_, false), FreeBits{other.byteSize_}),
       byteSize_(other.byteSize_), table_(other.table_) {
     if (!bits_) {
         throw std::bad_alloc();

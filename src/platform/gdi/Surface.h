@@ -3,10 +3,10 @@
 // values are raw: table indices for 1, 4 and 8 bits, 5-5-5 (or 5-6-5) words for 16, 0xRRGGBB for
 // 24 and 32.
 
+#include "platform/gdi/BlockPool.h"
 #include "platform/gdi/Gdi.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -139,10 +139,9 @@ private:
     bool is565_ = false;
     bool monoDdb_ = false;
     unsigned tableVersion_ = 0;
-    // Zeroed by the allocator: large blocks come as untouched pages, so a big surface costs
-    // memory only where it is drawn.
     struct FreeBits {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        std::size_t bytes;
+        void operator()(std::uint8_t* p) const { releaseBlock(p, bytes); }
     };
     std::unique_ptr<std::uint8_t[], FreeBits> bits_;
     std::size_t byteSize_ = 0;

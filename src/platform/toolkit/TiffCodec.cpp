@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <tiffio.h>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace platform::toolkit {
 
@@ -160,6 +164,19 @@ int readLayout(TIFF* t, Layout& l) {
     return SUCCESS;
 }
 
+// Decoded blocks are written whole by the codec before anything reads them, so their bytes start
+// uninitialised.
+template <typename T> struct Uninitialised : std::allocator<T> {
+    template <typename U> struct rebind { using other = Uninitialised<U>; };
+    Uninitialised() = default;
+    template <typename U> explicit Uninitialised(const Uninitialised<U>&) {}
+    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Bytes = std::vector<std::uint8_t, Uninitialised<std::uint8_t>>;
+
 // Copies `count` pixels from column `from` of a decoded block row to column `to` of a surface row.
 void convert(const Layout& l, const std::uint8_t* in, int from, int count, std::uint8_t* out,
              int to) {
@@ -259,7 +276,7 @@ void fillTable(TIFF* t, const Layout& l, gdi::Surface& s) {
 // first beyond the byte limit.
 class BlockCache {
 public:
-    using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+    using Block = std::shared_ptr<const Bytes>;
 
     bool holds(const std::string& file, std::uint32_t index) const {
         return file == file_ && blocks_.count(index) != 0;
@@ -379,9 +396,19 @@ int tiffLoad(Source& file, Decoded& out, const RECT* rect) {
     if (blockBytes > (1ll << 30) || blockBytes / 8 > pixelLimit()) {
         return ERROR_TOO_LARGE;
     }
-    auto s = gdi::Surface::create(r.right - r.left, r.bottom - r.top, l.depth, true);
+    // Every pixel of the rectangle is written below; whole bytes need no zeroing first, only the
+    // row padding does.
+    const bool wholeBytes = l.depth >= 8;
+    auto s = gdi::Surface::create(r.right - r.left, r.bottom - r.top, l.depth, true, false, false,
+                                  !wholeBytes);
     if (!s) {
         return ERROR_NO_MEMORY;
+    }
+    if (wholeBytes) {
+        const std::size_t used = static_cast<std::size_t>(s->width()) * (l.depth / 8);
+        for (int y = 0; y < s->height(); ++y) {
+            std::memset(s->row(y) + used, 0, s->stride() - used);
+        }
     }
     fillTable(t, l, *s);
     const std::uint32_t bw = l.blockWidth, bh = l.blockHeight;
@@ -409,8 +436,7 @@ int tiffLoad(Source& file, Decoded& out, const RECT* rect) {
                                 rawBlock(t, l.tiled, index, file.size(), raw);
             BlockCache::Block block = cached ? cache.find(key, index, raw) : nullptr;
             if (!block) {
-                auto decoded = std::make_shared<std::vector<std::uint8_t>>(
-                    static_cast<std::size_t>(blockBytes));
+                auto decoded = std::make_shared<Bytes>(static_cast<std::size_t>(blockBytes));
                 // Stored bytes already read are decoded where they are.
                 tmsize_t got;
                 if (cached) {

@@ -1,7 +1,9 @@
 #include "GdiTestSupport.h"
+#include "platform/gdi/Surface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -145,3 +147,23 @@ TEST(Handles, FarCoordinatesAreClippedNotWritten) {
 }
 
 } // namespace
+
+// Pixel blocks of freed surfaces are handed to later surfaces of the same size: one asked for
+// cleared never shows the pixels of the one before.
+TEST(Handles, ARecycledPixelBlockStartsCleared) {
+    using platform::gdi::Surface;
+    for (const int side : {200, 480}) {
+        const std::uint8_t* reused = nullptr;
+        {
+            auto first = Surface::create(side, side, 24, true);
+            ASSERT_TRUE(first);
+            std::memset(first->bits(), 0xAB, first->byteSize());
+            reused = first->bits();
+        }
+        auto second = Surface::create(side, side, 24, true);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->bits(), reused) << side; // the block came back
+        EXPECT_EQ(std::count(second->bits(), second->bits() + second->byteSize(), 0),
+                  static_cast<std::ptrdiff_t>(second->byteSize()));
+    }
+}
