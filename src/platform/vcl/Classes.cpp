@@ -13,8 +13,10 @@ void TObject::DefaultHandler(TMessage&) {}
 
 void TObject::operator delete(TObject* object, std::destroying_delete_t) {
     object->BeforeDestruction();
+    // The whole object's address, which differs from this part's under multiple inheritance.
+    void* whole = dynamic_cast<void*>(object);
     object->~TObject();
-    ::operator delete(object);
+    ::operator delete(whole);
 }
 
 void TPersistent::Assign(const TPersistent* source) {

@@ -61,7 +61,11 @@ protected:
         return c ? platform::text::toUtf8(c->Name()) : o ? "object" : "nil";
     }
     static std::string at(int x, int y) {
-        return " " + std::to_string(x) + "," + std::to_string(y);
+        std::string text = " ";
+        text += std::to_string(x);
+        text += ',';
+        text += std::to_string(y);
+        return text;
     }
 
     TForm* form = nullptr;

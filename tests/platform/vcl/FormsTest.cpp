@@ -88,6 +88,10 @@ TEST_F(HeadlessTest, FormClosedWithCaFreeGoesOnceItsMessagesAreServed) {
     EXPECT_TRUE(destroyed);
 }
 
+// GCC takes the framework's destroying operator delete for one that does not match the plain
+// operator new, once both sides of `delete new` are inlined into one function.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 // A form whose destroy handler reads what only the derived form holds.
 class LedgerForm : public TForm {
 public:
