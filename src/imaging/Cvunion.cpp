@@ -21,7 +21,7 @@ constexpr int swapHeaderLength = 100;
 // Names tried when the swap file's name turns out to be taken at creation.
 constexpr int swapNameAttempts = 64;
 // Evicted tiles' blocks waiting to be written: the memory an image holds beyond its tile budget.
-constexpr std::size_t swapQueueBytes = std::size_t{16} << 20;
+constexpr std::size_t swapQueueBytes = std::size_t{8} << 20;
 // Largest side an image may have; the toolkit holds no larger tile or region.
 constexpr int maxSide = 1 << 20;
 

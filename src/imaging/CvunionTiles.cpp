@@ -222,10 +222,12 @@ bool TUnionBitmap::SwapOutTile(int index, int level) {
     const bool current =
         state.SwapClean != 0 && state.SwapClean == platform::toolkit::changeCount(&tile.Handle);
     if (!TileStates[0][index].Blank && !current) {
-        const BYTE* block = platform::toolkit::rowBlock(tile.GetBitmapHandle());
-        if (block && swapWriter_) {
-            swapWriter_->Write(state.SwapOffset, block, blockBytesOf(tile));
-        } else {
+        // A block that cannot be queued is written here, after any older write of it.
+        auto block = platform::toolkit::heldRowBlock(tile.GetBitmapHandle());
+        const bool queued =
+            block && swapWriter_ &&
+            swapWriter_->Write(state.SwapOffset, std::move(block), blockBytesOf(tile));
+        if (!queued) {
             if (swapWriter_) {
                 swapWriter_->Settle(state.SwapOffset, nullptr, 0);
             }

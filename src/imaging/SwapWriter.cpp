@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 SwapWriter::SwapWriter(HANDLE file, std::size_t queueBytes) : file_(file), limit_(queueBytes) {}
 
@@ -16,34 +17,21 @@ SwapWriter::~SwapWriter() {
     }
 }
 
-std::unique_ptr<BYTE[]> SwapWriter::buffer(std::size_t size) {
-    const auto fits =
-        std::find_if(spare_.begin(), spare_.end(), [&](const Block& b) { return b.size == size; });
-    if (fits == spare_.end()) {
-        if (!spare_.empty()) {
-            spare_.erase(spare_.begin());
-        }
-        return std::make_unique_for_overwrite<BYTE[]>(size);
-    }
-    std::unique_ptr<BYTE[]> bytes = std::move(fits->bytes);
-    spare_.erase(fits);
-    return bytes;
-}
-
-void SwapWriter::Write(std::int64_t offset, const BYTE* data, std::size_t size) {
+bool SwapWriter::Write(std::int64_t offset, std::shared_ptr<const BYTE> block, std::size_t size) {
     std::unique_lock hold(lock_);
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread(&SwapWriter::run, this);
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
     changed_.wait(hold, [&] { return queued_ == 0 || queued_ + size <= limit_; });
-    Block block{offset, size, buffer(size)};
+    queue_.push_back({offset, size, std::move(block)});
     queued_ += size;
     hold.unlock();
-    std::memcpy(block.bytes.get(), data, size);
-    hold.lock();
-    queue_.push_back(std::move(block));
-    if (!thread_.joinable()) {
-        thread_ = std::thread(&SwapWriter::run, this);
-    }
-    hold.unlock();
     changed_.notify_all();
+    return true;
 }
 
 bool SwapWriter::pending(std::int64_t offset) const {
@@ -71,11 +59,6 @@ void SwapWriter::Flush() {
     changed_.wait(hold, [&] { return queue_.empty() && !writing_; });
 }
 
-std::size_t SwapWriter::FailedCount() {
-    std::lock_guard hold(lock_);
-    return failed_.size();
-}
-
 void SwapWriter::run() {
     std::unique_lock hold(lock_);
     for (;;) {
@@ -95,21 +78,18 @@ void SwapWriter::run() {
         const bool ok =
             WriteFile(file_, block.bytes.get(), static_cast<DWORD>(block.size), &written, &at) &&
             written == block.size;
+        // A written block's pixels go back to their allocator here, off the lock.
+        const std::size_t size = block.size;
+        if (ok) {
+            block.bytes.reset();
+        }
         hold.lock();
         writing_ = false;
-        queued_ -= block.size;
+        queued_ -= size;
         // A later write of the same block supersedes a failed one.
         failed_.erase(block.offset);
         if (!ok) {
             failed_.emplace(block.offset, std::move(block));
-        } else {
-            std::size_t kept = queued_ + block.size;
-            for (const Block& b : spare_) {
-                kept += b.size;
-            }
-            if (kept <= limit_) {
-                spare_.push_back(std::move(block));
-            }
         }
         changed_.notify_all();
     }

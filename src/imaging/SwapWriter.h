@@ -1,8 +1,8 @@
 #pragma once
 // Writes the blocks of evicted tiles to an image's swap file on a thread of its own, so that the
-// work that needed the room goes on while the block is written. Each block waits, copied, in a
-// queue of bounded size. A block whose write failed is kept for its tile to take back, so that a
-// full disk loses no pixels.
+// work that needed the room goes on while the block is written. The queue holds the tiles' own
+// pixel blocks, kept alive after the tiles let them go, up to a bound in bytes. A block whose
+// write failed is kept for its tile to take back, so that a full disk loses no pixels.
 
 #include "platform/kernel/Files.h"
 
@@ -14,11 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class SwapWriter {
 public:
-    // Writes to `file` at explicit positions; `queueBytes` bounds the copies waiting.
+    // Writes to `file` at explicit positions; `queueBytes` bounds the blocks waiting.
     SwapWriter(HANDLE file, std::size_t queueBytes);
     // Ends the thread once the write under way is done; blocks still queued are dropped, for the
     // file goes with the writer.
@@ -26,26 +25,24 @@ public:
     SwapWriter(const SwapWriter&) = delete;
     SwapWriter& operator=(const SwapWriter&) = delete;
 
-    // Queues a copy of `size` bytes for position `offset`, waiting while the queue is full.
-    void Write(std::int64_t offset, const BYTE* data, std::size_t size);
+    // Queues `size` bytes of `block` for position `offset`, waiting while the queue is full; the
+    // bytes must not change until written. False (nothing queued) when no thread can be had.
+    bool Write(std::int64_t offset, std::shared_ptr<const BYTE> block, std::size_t size);
     // Makes the block at `offset` safe to read from the file or to write there directly: waits
     // for its queued write. When that write failed, copies the kept bytes into `data` (up to
     // `size`) and returns true, for the file does not hold them; a null `data` drops them.
     bool Settle(std::int64_t offset, BYTE* data, std::size_t size);
     // Waits until every queued block is written (or kept after a failed write).
     void Flush();
-    // Blocks whose writes failed and whose pixels are kept here.
-    std::size_t FailedCount();
 
 private:
     struct Block {
         std::int64_t offset = 0;
         std::size_t size = 0;
-        std::unique_ptr<BYTE[]> bytes;
+        std::shared_ptr<const BYTE> bytes;
     };
     void run();
     bool pending(std::int64_t offset) const;
-    std::unique_ptr<BYTE[]> buffer(std::size_t size);
 
     HANDLE file_;
     std::size_t limit_;
@@ -57,8 +54,6 @@ private:
     bool writing_ = false;
     std::int64_t writingOffset_ = 0;
     std::map<std::int64_t, Block> failed_;
-    // Written blocks' buffers, kept for the next copies while they fit beside the queue.
-    std::vector<Block> spare_;
     bool stopping_ = false;
     std::thread thread_;
 };

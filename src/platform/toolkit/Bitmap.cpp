@@ -30,14 +30,31 @@ BitmapData* dataOf(const _BITMAPHANDLE* bitmap) {
     return bitmap->Data;
 }
 
-BYTE* rowBlock(const _BITMAPHANDLE* bitmap) {
+namespace {
+
+// The record's data when its rows lie in one block, top row first.
+BitmapData* blockData(const _BITMAPHANDLE* bitmap) {
     BitmapData* data = dataOf(bitmap);
-    if (!data || !data->surface->topDown() ||
-        data->surface->stride() != static_cast<std::size_t>(bitmap->BytesPerLine)) {
+    return data && data->surface->topDown() &&
+                   data->surface->stride() == static_cast<std::size_t>(bitmap->BytesPerLine)
+               ? data
+               : nullptr;
+}
+
+} // namespace
+
+BYTE* rowBlock(const _BITMAPHANDLE* bitmap) {
+    BitmapData* data = blockData(bitmap);
+    if (!data) {
         return nullptr;
     }
     ++data->changes;
     return data->surface->bits();
+}
+
+std::shared_ptr<const BYTE> heldRowBlock(const _BITMAPHANDLE* bitmap) {
+    const BitmapData* data = blockData(bitmap);
+    return data ? std::shared_ptr<const BYTE>(data->surface, data->surface->bits()) : nullptr;
 }
 
 std::uint64_t changeCount(const _BITMAPHANDLE* bitmap) {

@@ -6,6 +6,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/WinTypes.h"
 
+#include <memory>
+
 namespace platform::toolkit {
 struct BitmapData;
 }
@@ -180,6 +182,10 @@ namespace platform::toolkit {
 // The record's pixel rows as one block, top row first, Height x BytesPerLine bytes, when the
 // record keeps them that way; else null.
 BYTE* rowBlock(const _BITMAPHANDLE* bitmap);
+
+// The row block, read-only and held: its pixels stay while the pointer lives, even once the record
+// has let them go; null where rowBlock is.
+std::shared_ptr<const BYTE> heldRowBlock(const _BITMAPHANDLE* bitmap);
 
 // A count that grows with every call that changes the record's pixels or hands out a way to change
 // them (device contexts, the row block); 0 for a record without pixels. Equal counts mean equal
