@@ -13,18 +13,12 @@
 namespace {
 
 using vcl_test::HeadlessTest;
+using vcl_test::place;
 namespace input = vcl::input;
-
-template <class T> T* make(TForm* form, TWinControl* parent, int x, int y, int w = 80, int h = 21) {
-    auto* c = new T(form);
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
 
 TEST_F(HeadlessTest, EditTakesTypingSelectionAndClipboard) {
     TForm* form = makeForm();
-    auto* edit = make<TEdit>(form, form, 10, 10, 150);
+    auto* edit = place<TEdit>(form, 10, 10, 150);
     int changes = 0;
     edit->OnChange = [&](TObject*) {
         ++changes;
@@ -68,9 +62,9 @@ TEST_F(HeadlessTest, EditTakesTypingSelectionAndClipboard) {
 
 TEST_F(HeadlessTest, ButtonsClickByMouseKeysAndDialogKeys) {
     TForm* form = makeForm();
-    auto* edit = make<TEdit>(form, form, 10, 10);
-    auto* ok = make<TButton>(form, form, 10, 40);
-    auto* cancel = make<TButton>(form, form, 100, 40);
+    auto* edit = place<TEdit>(form, 10, 10);
+    auto* ok = place<TButton>(form, 10, 40);
+    auto* cancel = place<TButton>(form, 100, 40);
     ok->SetDefault(true);
     cancel->SetCancel(true);
     std::vector<std::string> clicks;
@@ -106,11 +100,11 @@ TEST_F(HeadlessTest, ButtonsClickByMouseKeysAndDialogKeys) {
 
 TEST_F(HeadlessTest, RadioButtonsAreGroupedByParent) {
     TForm* form = makeForm(300, 200);
-    auto* left = make<TPanel>(form, form, 0, 0, 150, 100);
-    auto* right = make<TPanel>(form, form, 150, 0, 150, 100);
-    auto* a = make<TRadioButton>(form, left, 5, 5);
-    auto* b = make<TRadioButton>(form, left, 5, 30);
-    auto* c = make<TRadioButton>(form, right, 5, 5);
+    auto* left = place<TPanel>(form, 0, 0, 150, 100);
+    auto* right = place<TPanel>(form, 150, 0, 150, 100);
+    auto* a = place<TRadioButton>(left, 5, 5);
+    auto* b = place<TRadioButton>(left, 5, 30);
+    auto* c = place<TRadioButton>(right, 5, 5);
     std::vector<TObject*> clicked;
     for (auto* r : {a, b, c}) {
         r->OnClick = [&](TObject* sender) {
@@ -138,8 +132,8 @@ TEST_F(HeadlessTest, SpinEditReadsTypedTextBackWhenTheFocusLeaves) {
     };
     const Case cases[] = {{u"5000", 1000}, {u"abc", 0}, {u"-7", 0}, {u"250", 250}};
     TForm* form = makeForm();
-    auto* spin = make<TSpinEdit>(form, form, 10, 10);
-    auto* other = make<TButton>(form, form, 10, 50);
+    auto* spin = place<TSpinEdit>(form, 10, 10);
+    auto* other = place<TButton>(form, 10, 50);
     spin->SetMinValue(0);
     spin->SetMaxValue(1000);
     spin->SetValue(160);
@@ -165,7 +159,7 @@ TEST_F(HeadlessTest, SpinEditReadsTypedTextBackWhenTheFocusLeaves) {
 
 TEST_F(HeadlessTest, ScrollBarRaisesOnScrollWithCodesAndPositions) {
     TForm* form = makeForm(200, 200);
-    auto* bar = make<TScrollBar>(form, form, 10, 10, 17, 150);
+    auto* bar = place<TScrollBar>(form, 10, 10, 17, 150);
     bar->SetKind(sbVertical);
     bar->SetBounds(10, 10, 17, 150);
     bar->SetParams(50, 0, 100);
@@ -207,7 +201,7 @@ TEST_F(HeadlessTest, ScrollBarRaisesOnScrollWithCodesAndPositions) {
 
 TEST_F(HeadlessTest, WheelOnAScrollBarMovesBySmallChangePerNotch) {
     TForm* form = makeForm(200, 200);
-    auto* bar = make<TScrollBar>(form, form, 10, 10, 150, 17);
+    auto* bar = place<TScrollBar>(form, 10, 10, 150, 17);
     bar->SetParams(50, 0, 100);
     bar->SetSmallChange(3);
     std::vector<std::pair<TScrollCode, int>> seen;
@@ -239,10 +233,10 @@ TEST_F(HeadlessTest, WheelOnAScrollBarMovesBySmallChangePerNotch) {
 
 TEST_F(HeadlessTest, TextInputRunsForTheFocusedEditWithItsInputMethod) {
     TForm* form = makeForm(300, 100);
-    auto* korean = make<TEdit>(form, form, 10, 10);
+    auto* korean = place<TEdit>(form, 10, 10);
     korean->SetImeName(u"Korean");
-    auto* plain = make<TEdit>(form, form, 10, 40);
-    auto* button = make<TButton>(form, form, 150, 10);
+    auto* plain = place<TEdit>(form, 10, 40);
+    auto* button = place<TButton>(form, 150, 10);
     korean->SetFocus();
     EXPECT_TRUE(backend->typing);
     EXPECT_EQ(backend->inputMethod, u"Korean");
@@ -263,7 +257,7 @@ TEST_F(HeadlessTest, TextInputRunsForTheFocusedEditWithItsInputMethod) {
 
 TEST_F(HeadlessTest, PageControlSwitchesPagesButNotToDisabledOnes) {
     TForm* form = makeForm(300, 220);
-    auto* pages = make<TPageControl>(form, form, 0, 0, 300, 200);
+    auto* pages = place<TPageControl>(form, 0, 0, 300, 200);
     pages->SetTabHeight(22);
     TTabSheet* sheets[3];
     const char16_t* captions[] = {u"Directory", u"Language", u"Tablet"};
@@ -273,7 +267,7 @@ TEST_F(HeadlessTest, PageControlSwitchesPagesButNotToDisabledOnes) {
         sheets[i]->SetCaption(captions[i]);
     }
     sheets[2]->SetEnabled(false);
-    auto* edit = make<TEdit>(form, sheets[0], 10, 10);
+    auto* edit = place<TEdit>(sheets[0], 10, 10);
     int changes = 0;
     pages->OnChange = [&](TObject*) {
         ++changes;
@@ -317,7 +311,7 @@ TEST_F(HeadlessTest, MessageBoxesAreRecordedAndAnswered) {
     EXPECT_EQ(backend->boxes[3].type & 0xF0, MB_ICONSTOP);
     // An exception escaping a handler in the loop is shown, and the loop goes on.
     TForm* form = makeForm();
-    auto* button = make<TButton>(form, form, 10, 10);
+    auto* button = place<TButton>(form, 10, 10);
     button->OnClick = [](TObject*) {
         throw Exception(u"Failed to set data for 'Language'");
     };
@@ -329,7 +323,7 @@ TEST_F(HeadlessTest, ModalFormEndsWithTheButtonsModalResult) {
     auto* dialog = new TForm(nullptr);
     forms.emplace_back(dialog);
     dialog->SetBounds(0, 0, 200, 100);
-    auto* ok = make<TButton>(dialog, dialog, 10, 10);
+    auto* ok = place<TButton>(dialog, 10, 10);
     ok->SetModalResult(mrOk);
     ok->SetDefault(true);
     dialog->SetPosition(poScreenCenter);

@@ -9,15 +9,8 @@
 namespace {
 
 using vcl_test::HeadlessTest;
+using vcl_test::place;
 namespace input = vcl::input;
-
-template <class T> T* make(TForm* form, TWinControl* parent, int x, int y, const String& caption) {
-    auto* c = new T(form);
-    c->SetParent(parent);
-    c->SetBounds(x, y, 80, 21);
-    c->SetCaption(caption);
-    return c;
-}
 
 TEST(Accelerators, CaptionsShowWithoutTheirMarks) {
     const struct {
@@ -42,7 +35,7 @@ class DialogKeysTest : public HeadlessTest {
 protected:
     DialogKeysTest() {
         form = makeForm(400, 300);
-        pages = make<TPageControl>(form, form, 0, 0, u"");
+        pages = place<TPageControl>(form, 0, 0);
         pages->SetBounds(0, 0, 300, 200);
         for (const char16_t* caption : {u"&General", u"&Advanced", u"&Locked"}) {
             auto* sheet = new TTabSheet(form);
@@ -51,16 +44,16 @@ protected:
             sheets.push_back(sheet);
         }
         sheets[2]->SetEnabled(false);
-        name = make<TEdit>(form, sheets[0], 80, 10, u"");
-        make<TLabel>(form, sheets[0], 10, 10, u"&Name:")->SetFocusControl(name);
-        make<TLabel>(form, sheets[0], 10, 40, u"&Orphan");
-        metric = make<TRadioButton>(form, sheets[0], 10, 70, u"&Metric");
-        group = make<TGroupBox>(form, sheets[0], 10, 100, u"&Pressure");
+        name = place<TEdit>(sheets[0], 80, 10);
+        place<TLabel>(sheets[0], 10, 10, 80, 21, u"&Name:")->SetFocusControl(name);
+        place<TLabel>(sheets[0], 10, 40, 80, 21, u"&Orphan");
+        metric = place<TRadioButton>(sheets[0], 10, 70, 80, 21, u"&Metric");
+        group = place<TGroupBox>(sheets[0], 10, 100, 80, 21, u"&Pressure");
         group->SetBounds(10, 100, 200, 60);
-        inGroup = make<TEdit>(form, group, 10, 20, u"");
-        hidden = make<TButton>(form, sheets[1], 10, 10, u"&Hidden");
-        save = make<TButton>(form, form, 310, 10, u"&Save");
-        off = make<TButton>(form, form, 310, 40, u"&Disabled");
+        inGroup = place<TEdit>(group, 10, 20);
+        hidden = place<TButton>(sheets[1], 10, 10, 80, 21, u"&Hidden");
+        save = place<TButton>(form, 310, 10, 80, 21, u"&Save");
+        off = place<TButton>(form, 310, 40, 80, 21, u"&Disabled");
         off->SetEnabled(false);
         for (TButton* b : {save, off, hidden}) {
             b->OnClick = [this, b](TObject*) {
@@ -127,8 +120,8 @@ TEST_F(DialogKeysTest, AltWithTheMarkedLetterReachesTheControl) {
 }
 
 TEST_F(DialogKeysTest, MarkedCaptionsMeasureAndDrawWithoutTheMark) {
-    auto* plain = make<TLabel>(form, form, 310, 100, u"Name:");
-    auto* marked = make<TLabel>(form, form, 310, 130, u"&Name:");
+    auto* plain = place<TLabel>(form, 310, 100, 80, 21, u"Name:");
+    auto* marked = place<TLabel>(form, 310, 130, 80, 21, u"&Name:");
     EXPECT_EQ(marked->Width(), plain->Width());
     // The mark is a line under the first letter, one the plain caption does not have.
     const POINT a = plain->windowOrigin();

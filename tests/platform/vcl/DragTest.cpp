@@ -49,10 +49,8 @@ protected:
     }
 
     TPanel* panel(const String& name, int x, int y) {
-        auto* p = new TPanel(form);
+        auto* p = vcl_test::place<TPanel>(form, x, y, 80, 60);
         p->SetName(name);
-        p->SetParent(form);
-        p->SetBounds(x, y, 80, 60);
         return p;
     }
 

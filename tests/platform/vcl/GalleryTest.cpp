@@ -9,15 +9,7 @@ namespace {
 
 using vcl_test::HeadlessTest;
 using vcl_test::picturePath;
-
-template <class T>
-T* place(TWinControl* parent, int x, int y, int w, int h, const String& caption) {
-    auto* c = new T(parent->topLevel() ? static_cast<TComponent*>(parent->topLevel()) : parent);
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    c->SetCaption(caption);
-    return c;
-}
+using vcl_test::place;
 
 // Every dialog control in its states, on the fonts the settings dialog asks for.
 TEST_F(HeadlessTest, GalleryOfDialogControls) {

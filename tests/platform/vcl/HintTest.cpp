@@ -12,6 +12,7 @@ namespace {
 
 using vcl_test::HeadlessTest;
 using vcl_test::picturePath;
+using vcl_test::place;
 namespace input = vcl::input;
 
 class HintTest : public HeadlessTest {
@@ -19,16 +20,9 @@ protected:
     HintTest() {
         form = makeForm(300, 200);
         form->SetBounds(100, 50, 300, 200); // screen and window coordinates differ
-        button = place<TButton>(form, 20, 20);
+        button = place<TButton>(form, 20, 20, 80, 25);
         button->SetHint(u"Save|Writes the settings back");
         button->SetShowHint(true);
-    }
-
-    template <class T> T* place(TWinControl* parent, int x, int y) {
-        auto* c = new T(form);
-        c->SetParent(parent);
-        c->SetBounds(x, y, 80, 25);
-        return c;
     }
 
     // Moves the headless clock on and lets the loop do what is due.
@@ -108,13 +102,13 @@ TEST_F(HintTest, LeavingClickingOrTypingPutsItAway) {
 }
 
 TEST_F(HintTest, ControlsFollowTheirParentsAndTheApplication) {
-    auto* panel = place<TPanel>(form, 120, 20);
+    auto* panel = place<TPanel>(form, 120, 20, 80, 25);
     panel->SetHint(u"Panel hint");
-    auto* label = place<TLabel>(panel, 5, 5);
+    auto* label = place<TLabel>(panel, 5, 5, 80, 25);
     label->SetCaption(u"x");
-    auto* quiet = place<TButton>(form, 20, 100);
+    auto* quiet = place<TButton>(form, 20, 100, 80, 25);
     quiet->SetHint(u"Never shown");
-    auto* off = place<TButton>(form, 120, 100);
+    auto* off = place<TButton>(form, 120, 100, 80, 25);
     off->SetHint(u"Disabled");
     off->SetShowHint(true);
     off->SetEnabled(false);

@@ -2,6 +2,7 @@
 // Forms for the framework's tests run on the headless backend; each test starts with a fresh one
 // so message boxes and counters of one test never leak into the next.
 
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,22 @@ inline std::string picturePath(const std::string& name) {
     return (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
             name)
         .string();
+}
+
+// A control of type T on `parent` at the given bounds, owned by the form it shows in.
+template <class T> T* place(TWinControl* parent, int x, int y, int w = 80, int h = 21) {
+    auto* c = new T(parent->topLevel() ? static_cast<TComponent*>(parent->topLevel()) : parent);
+    c->SetParent(parent);
+    c->SetBounds(x, y, w, h);
+    return c;
+}
+
+// The same with a caption.
+template <class T>
+T* place(TWinControl* parent, int x, int y, int w, int h, const String& caption) {
+    T* c = place<T>(parent, x, y, w, h);
+    c->SetCaption(caption);
+    return c;
 }
 
 class HeadlessTest : public ::testing::Test {
