@@ -32,6 +32,8 @@ public:
                   int height);
     bool ReadFromHandle(HANDLE file, int mode);
     bool WriteToHandle(HANDLE file, int mode);
+    // The bytes of the pixel block, row padding included.
+    std::size_t blockBytes() const;
     bool BeginRowAccess();
     void EndRowAccess();
     BYTE* GetRow(int row);
@@ -54,7 +56,6 @@ private:
     void whiteGuard(bool tile);
     HRGN saveRegion();
     void restoreRegion(HRGN saved);
-    std::size_t blockBytes() const;
 };
 
 class CVBitmap {

@@ -15,14 +15,6 @@
 
 namespace {
 
-// The bytes of a resident tile's pixel block.
-std::size_t blockBytesOf(TCorvaneBitmap& tile) {
-    const _BITMAPHANDLE* record = tile.GetBitmapHandle();
-    return record ? static_cast<std::size_t>(record->BytesPerLine) *
-                        static_cast<std::size_t>(record->Height)
-                  : 0;
-}
-
 // Stamps tiles as they become resident, shared by every image; the first stamp is 1.
 std::uint32_t residencyCounter = 0;
 
@@ -113,7 +105,7 @@ bool TUnionBitmap::LoadTileFromSwap(int index, COLORREF colour, int level, const
     // A block whose write failed is still in memory and comes back from there; the file does
     // not hold it, so the tile does not match the swap.
     BYTE* block = platform::toolkit::rowBlock(tile.GetBitmapHandle());
-    if (swapWriter_ && swapWriter_->Settle(state.SwapOffset, block, blockBytesOf(tile))) {
+    if (swapWriter_ && swapWriter_->Settle(state.SwapOffset, block, tile.blockBytes())) {
         return true;
     }
     const bool read = SetFilePointerEx(SwapFile, state.SwapOffset, nullptr, FILE_BEGIN) &&
@@ -226,7 +218,7 @@ bool TUnionBitmap::SwapOutTile(int index, int level) {
         auto block = platform::toolkit::heldRowBlock(tile.GetBitmapHandle());
         const bool queued =
             block && swapWriter_ &&
-            swapWriter_->Write(state.SwapOffset, std::move(block), blockBytesOf(tile));
+            swapWriter_->Write(state.SwapOffset, std::move(block), tile.blockBytes());
         if (!queued) {
             if (swapWriter_) {
                 swapWriter_->Settle(state.SwapOffset, nullptr, 0);
